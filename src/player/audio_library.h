@@ -1,0 +1,35 @@
+// The audio library the player drives: nine operations that decode and play
+// audio files. The names, arguments and results are those the player relies
+// on; the back end behind them is our own.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+
+using AudioHandle = std::uint32_t;  // a stream; 0 is none
+
+// The only version (high 16 bits of BASS_GetVersion) the player accepts.
+constexpr std::uint32_t BASS_VERSION_EXPECTED = 0x0204;
+
+constexpr std::uint32_t BASS_CONFIG_GVOL_STREAM = 5;  // volume of every stream, 0 to 10000
+constexpr std::uint32_t BASS_STREAM_PRESCAN = 0x20000;
+constexpr std::uint32_t BASS_SAMPLE_FLOAT = 0x100;
+constexpr std::uint32_t BASS_ACTIVE_STOPPED = 0;
+
+extern "C" {
+std::uint32_t BASS_GetVersion();
+// device -1 is the default output. Zero means no device could be opened.
+BOOL BASS_Init(int device, std::uint32_t frequency, std::uint32_t flags, HWND window,
+               const void* device_guid);
+BOOL BASS_SetConfig(std::uint32_t option, std::uint32_t value);
+BOOL BASS_Pause();
+BOOL BASS_Start();
+// Opens the file named by a narrow path; 0 when it cannot be decoded.
+AudioHandle BASS_StreamCreateFile(BOOL memory, const void* file, std::uint64_t offset,
+                                  std::uint64_t length, std::uint32_t flags);
+BOOL BASS_ChannelPlay(AudioHandle handle, BOOL restart);
+// BASS_ACTIVE_STOPPED when the stream has ended, never started or is 0.
+std::uint32_t BASS_ChannelIsActive(AudioHandle handle);
+BOOL BASS_StreamFree(AudioHandle handle);
+}

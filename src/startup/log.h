@@ -1,0 +1,18 @@
+// The start-up's log lines and the printf-style formatter the other
+// subsystems share.
+//
+//   log_info("No game found! Switching to universal mode.");
+//   log_info(format_message("Game = %i", id));
+//
+// A line is "[ INFO ] " + message + "\n" on the standard output, which the
+// start-up reopens on the hidden debug console.
+#pragma once
+
+#include <string>
+
+void log_info(const std::string& message);
+
+// Formats into a 512-byte buffer: the result holds at most 511 characters,
+// longer results are cut there. Safe to call from any thread.
+std::string format_message(const char* format, ...)
+    __attribute__((format(gnu_printf, 1, 2)));

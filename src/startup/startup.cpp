@@ -1,0 +1,54 @@
+#include "startup/startup.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+
+#include "startup/crash_dump.h"
+#include "startup/log.h"
+#include "startup/startup_guard.h"
+
+HMODULE module_handle = nullptr;
+std::atomic<bool> game_code_changed{false};
+
+void detect_game() {
+    for (std::size_t i = 0; i < known_games.size(); ++i) {
+        if (std::filesystem::exists(std::filesystem::path(known_games[i]))) {
+            game_id = static_cast<GameId>(i);
+            log_info(format_message("Game = %i", game_id));
+            return;
+        }
+    }
+    game_id = UNIVERSAL_MODE;
+    log_info("No game found! Switching to universal mode.");
+}
+
+static void open_debug_console() {
+    std::ios_base::sync_with_stdio(false);
+    AllocConsole();
+    SetConsoleTitleA("ZYN Debug Console");
+    std::freopen("CONOUT$", "w", stdout);
+    std::freopen("CONIN$", "r", stdin);
+    // Without the sync the C++ stream keeps its own buffer, and a handful of
+    // log lines would never reach the console; write each insertion through.
+    std::cout.setf(std::ios_base::unitbuf);
+    ShowWindow(GetConsoleWindow(), SW_HIDE);
+}
+
+static void run_startup_steps(void*) {
+    open_debug_console();
+    detect_game();
+}
+
+static void on_startup_failure(void* module) {
+    if (game_code_changed.load()) {
+        // Patches or hooks point into this library: keep it loaded.
+        ExitThread(STARTUP_FAILED_EXIT_CODE);
+    }
+    FreeLibraryAndExitThread(static_cast<HMODULE>(module), STARTUP_FAILED_EXIT_CODE);
+}
+
+DWORD WINAPI startup_thread(LPVOID module) {
+    run_guarded(run_startup_steps, module, write_crash_dump, on_startup_failure);
+    return 0;
+}

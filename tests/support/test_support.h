@@ -1,0 +1,47 @@
+// Small helpers the Windows test programs share: scratch folders, a scoped
+// current directory, files, and starting another program with a time bound.
+#pragma once
+
+#include <windows.h>
+
+#include <filesystem>
+#include <string>
+
+namespace test {
+
+// A fresh folder under the temporary directory, removed with its contents.
+struct TempFolder {
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    std::filesystem::path path;
+};
+
+// Changes the process's current directory for its lifetime.
+struct CurrentDirectory {
+    explicit CurrentDirectory(const std::filesystem::path& folder);
+    ~CurrentDirectory();
+    CurrentDirectory(const CurrentDirectory&) = delete;
+    CurrentDirectory& operator=(const CurrentDirectory&) = delete;
+
+    std::filesystem::path previous;
+};
+
+void write_file(const std::filesystem::path& file, const std::string& bytes);
+std::string read_file(const std::filesystem::path& file);
+
+struct ProgramResult {
+    bool started = false;
+    bool timed_out = false;
+    DWORD exit_code = 0;
+};
+
+// Runs a command line in `folder`, without a console as a game started from
+// the desktop has none, and waits at most `timeout_ms`; a program that does not
+// end in time is killed.
+ProgramResult run_program(const std::string& command_line, const std::filesystem::path& folder,
+                          DWORD timeout_ms = 60000);
+
+}  // namespace test

@@ -1,0 +1,119 @@
+# Sourced by the scripts that run Windows programs: one Wine prefix in the
+# cache, one Xvfb display, one persistent wineserver, ALSA that discards or
+# captures what a program plays.
+#   zyn_wine_up    starts whatever is not running yet (idempotent)
+#   zyn_wine_down  stops the wineserver and Xvfb
+
+ZYN_CACHE=${ZYN_CACHE:-$HOME/.cache/zyn}
+export WINEPREFIX=${ZYN_WINEPREFIX:-$ZYN_CACHE/wineprefix}
+export WINEARCH=win32
+export WINEDEBUG=${WINEDEBUG:--all}
+# No debugger on a crash (it would hang), no Mono or Gecko installers.
+export WINEDLLOVERRIDES="winedbg.exe=d;mscoree=d;mshtml=d${ZYN_EXTRA_DLLOVERRIDES:+;$ZYN_EXTRA_DLLOVERRIDES}"
+zyn_run_dir=$ZYN_CACHE/run
+zyn_alsa_conf=$zyn_run_dir/alsa.conf
+# Our file is read after the system's, so its default device wins. The capture
+# file comes from ZYN_AUDIO_CAPTURE; without it the sound is thrown away.
+export ALSA_CONFIG_PATH=/usr/share/alsa/alsa.conf:$zyn_alsa_conf
+
+zyn_log() { printf '[wine-env] %s\n' "$*" >&2; }
+
+zyn_write_alsa_conf() {
+    mkdir -p "$zyn_run_dir"
+    cat > "$zyn_alsa_conf.tmp" <<'ALSA'
+# Every program's default device: 44.1 kHz stereo signed 16-bit PCM, written
+# raw to the file named by ZYN_AUDIO_CAPTURE, paced by the null device.
+pcm.!default {
+    type plug
+    slave {
+        pcm "zyn_capture"
+        format S16_LE
+        rate 44100
+        channels 2
+    }
+}
+pcm.zyn_capture {
+    type file
+    slave.pcm "null"
+    format "raw"
+    perm 0644
+    file {
+        @func getenv
+        vars [ ZYN_AUDIO_CAPTURE ]
+        default "/dev/null"
+    }
+}
+ctl.!default {
+    type hw
+    card 0
+}
+ALSA
+    mv "$zyn_alsa_conf.tmp" "$zyn_alsa_conf"
+}
+
+zyn_xvfb_alive() {
+    local pid
+    pid=$(cat "$zyn_run_dir/xvfb.pid" 2>/dev/null) || return 1
+    kill -0 "$pid" 2>/dev/null && [ -e "/tmp/.X11-unix/X$(cat "$zyn_run_dir/display" 2>/dev/null)" ]
+}
+
+zyn_start_xvfb() {
+    mkdir -p "$zyn_run_dir"
+    if zyn_xvfb_alive; then
+        export DISPLAY=":$(cat "$zyn_run_dir/display")"
+        return 0
+    fi
+    local n=${ZYN_DISPLAY_START:-91}
+    while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
+    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >"$zyn_run_dir/xvfb.log" 2>&1 &
+    echo $! > "$zyn_run_dir/xvfb.pid"
+    for _ in $(seq 100); do
+        [ -e "/tmp/.X11-unix/X$n" ] && break
+        sleep 0.1
+    done
+    [ -e "/tmp/.X11-unix/X$n" ] || { zyn_log "Xvfb did not start"; cat "$zyn_run_dir/xvfb.log" >&2; return 1; }
+    echo "$n" > "$zyn_run_dir/display"
+    export DISPLAY=":$n"
+    # A wineserver that knew another display must not be reused.
+    wineserver -k 2>/dev/null || true
+}
+
+zyn_init_prefix() {
+    [ -f "$WINEPREFIX/.zyn-ready" ] && return 0
+    zyn_log "creating the Wine prefix in $WINEPREFIX (about 20 s)"
+    rm -rf "$WINEPREFIX"
+    mkdir -p "$(dirname "$WINEPREFIX")"
+    wineboot -i >"$zyn_run_dir/wineboot.log" 2>&1 || { cat "$zyn_run_dir/wineboot.log" >&2; return 1; }
+    wineserver -w
+    # Without a window manager every new top-level window would wait 2 s.
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+    wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
+    wineserver -w
+    touch "$WINEPREFIX/.zyn-ready"
+}
+
+zyn_wine_up() {
+    mkdir -p "$zyn_run_dir"
+    [ -f "$zyn_alsa_conf" ] || zyn_write_alsa_conf
+    zyn_start_xvfb || return 1
+    zyn_init_prefix || return 1
+    # Keeps one wineserver for the whole run: a start then takes well under a
+    # second. Wine's resident processes start here, detached from our output:
+    # started by a test program, they would hold its pipe open until the end.
+    if ! pgrep -f "wineserver.*-p" >/dev/null 2>&1; then
+        wineserver -p </dev/null >/dev/null 2>&1
+        wine cmd.exe /c exit 0 </dev/null >/dev/null 2>&1 || true
+    fi
+}
+
+zyn_wine_down() {
+    wineserver -k 2>/dev/null || true
+    if zyn_xvfb_alive; then
+        kill "$(cat "$zyn_run_dir/xvfb.pid")" 2>/dev/null || true
+    fi
+    rm -f "$zyn_run_dir/xvfb.pid"
+}
+
+if zyn_xvfb_alive; then
+    export DISPLAY=":$(cat "$zyn_run_dir/display")"
+fi
