@@ -1,0 +1,3 @@
+#include "config/playlist.h"
+
+Playlist playlist;
