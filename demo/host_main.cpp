@@ -14,6 +14,7 @@
 //   resume <eax> <ebx> <ecx> <edx> <esi> <edi> <ebp> <esp offset> <flags> <stack marker>
 //   variable <address> <value>        screenshot <file> <saved|failed>
 //   audio <format> <capture file>     frames <count>
+//   console-window <title> <0|1 visible>   console <a line of the plug-in's console>
 // Exit codes: 0 done, 2 bad command line or script, 3 the game image or the
 // render API cannot be set up, 4 the plug-in cannot be loaded.
 #include <windows.h>
@@ -262,7 +263,38 @@ void report_game_code() {
                 hex(state.eflags), hex(state.stack_marker)});
 }
 
+// The plug-in's debug console, if it opened one: its title, whether it shows,
+// and the non-blank lines of its screen.
+void report_console() {
+    HWND console_window = GetConsoleWindow();
+    if (!console_window) {
+        return;
+    }
+    char title[256] = {};
+    GetConsoleTitleA(title, sizeof title);
+    add_report({"console-window", escaped(title), IsWindowVisible(console_window) ? "1" : "0"});
+    HANDLE console = CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                                 nullptr);
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (console == INVALID_HANDLE_VALUE || !GetConsoleScreenBufferInfo(console, &info)) {
+        return;
+    }
+    std::vector<char> row(info.dwSize.X);
+    for (SHORT y = 0; y < info.dwSize.Y; ++y) {
+        DWORD read = 0;
+        ReadConsoleOutputCharacterA(console, row.data(), info.dwSize.X, COORD{0, y}, &read);
+        std::string line(row.data(), read);
+        line.erase(line.find_last_not_of(std::string(" \0", 2)) + 1);
+        if (!line.empty()) {
+            add_report({"console", escaped(line)});
+        }
+    }
+    CloseHandle(console);
+}
+
 void write_report(const Options& options, int frames) {
+    report_console();
     for (const GameCall& call : game_calls()) {
         std::string line = "call\t" + hex(call.function) + "\t" + hex(call.result);
         for (const std::string& arg : call.args) {

@@ -62,6 +62,9 @@ bool parse_key(const std::string& word, unsigned& key) {
 }
 
 bool parse_keys(const std::string& word, std::vector<unsigned>& keys) {
+    if (word.empty() || word.back() == '+') {
+        return false;  // a combination that ends in nothing
+    }
     std::stringstream parts(word);
     std::string part;
     while (std::getline(parts, part, '+')) {
