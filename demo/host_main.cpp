@@ -3,8 +3,9 @@
 // device, and plays a scenario script against it; at the end it writes what
 // happened into a report.
 //
-//   zyn_demo_host --script FILE [--report FILE] [--api d3d9|none] [--no-plugin]
+//   zyn_demo_host --script FILE [--report FILE] [--api API] [--no-plugin]
 //                 [--size WIDTHxHEIGHT]
+// API is d3d9 (the default), d3d10, d3d11, opengl or none.
 //
 // Report lines are tab-separated, the first field naming the record:
 //   plugin <loaded|disabled>          startup <exit code of its start-up thread>
@@ -129,7 +130,7 @@ Options parse_options(int argc, char** argv) {
         } else if (arg == "--api") {
             options.api_name = value();
             if (!parse_render_api(options.api_name, options.api)) {
-                fail(2, "unknown render API '" + options.api_name + "' (d3d9 or none)");
+                fail(2, "unknown render API '" + options.api_name + "' (d3d9, d3d10, d3d11, opengl or none)");
             }
         } else if (arg == "--no-plugin") {
             options.load_plugin = false;
@@ -144,8 +145,8 @@ Options parse_options(int argc, char** argv) {
         }
     }
     if (options.script_file.empty()) {
-        fail(2, "usage: zyn_demo_host --script FILE [--report FILE] [--api d3d9|none] "
-                "[--no-plugin] [--size WIDTHxHEIGHT]");
+        fail(2, "usage: zyn_demo_host --script FILE [--report FILE] "
+                "[--api d3d9|d3d10|d3d11|opengl|none] [--no-plugin] [--size WIDTHxHEIGHT]");
     }
     return options;
 }

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-enum class HostRenderApi { None, D3D9 };
+enum class HostRenderApi { None, D3D9, D3D10, D3D11, OpenGL };
 
 bool parse_render_api(const std::string& name, HostRenderApi& api);
 
@@ -28,3 +28,9 @@ void render_frame(HostRenderApi api, const std::uint8_t rgb[3], const std::strin
 // Per API.
 bool d3d9_open(HWND window, int width, int height, std::string& error);
 void d3d9_frame(const std::uint8_t rgb[3], const std::string& screenshot, bool& saved);
+bool d3d10_open(HWND window, int width, int height, std::string& error);
+void d3d10_frame(const std::uint8_t rgb[3], const std::string& screenshot, bool& saved);
+bool d3d11_open(HWND window, int width, int height, std::string& error);
+void d3d11_frame(const std::uint8_t rgb[3], const std::string& screenshot, bool& saved);
+bool opengl_open(HWND window, int width, int height, std::string& error);
+void opengl_frame(const std::uint8_t rgb[3], const std::string& screenshot, bool& saved);

@@ -121,6 +121,20 @@ def plain_game_without_plugin(build, folder):
         check(pixel(image, x, y) == CLEAR_COLOUR, f"pixel {x},{y} is {pixel(image, x, y)}", run)
 
 
+def every_render_api_presents(build, folder):
+    """Direct3D 10, Direct3D 11 and OpenGL present the cleared frame too."""
+    for api in ["d3d10", "d3d11", "opengl"]:
+        case_folder = os.path.join(folder, api)
+        os.mkdir(case_folder)
+        run = run_host(build, case_folder, "wait 2 frames\nscreenshot plain.png\n",
+                       options=["--no-plugin", "--api", api], plugin=False)
+        check(run.code == 0 and run.records("render") == [[api, "ok"]], f"{api} failed", run)
+        image = read_png(os.path.join(case_folder, "plain.png"))
+        for x, y in [(0, 0), (400, 300), (799, 599)]:
+            check(pixel(image, x, y) == CLEAR_COLOUR,
+                  f"{api}: pixel {x},{y} is {pixel(image, x, y)}", run)
+
+
 def plugin_detects_game_1(build, folder):
     """Loaded as a loader does, the start-up detects the game, logs into its
     hidden console and ends."""
@@ -161,7 +175,7 @@ def bad_host_input(build, folder):
 
 SCENARIOS = {
     function.__name__: function
-    for function in [plain_game_without_plugin, plugin_detects_game_1, plugin_universal_mode,
+    for function in [plain_game_without_plugin, every_render_api_presents, plugin_detects_game_1, plugin_universal_mode,
                      bad_host_input]
 }
 
