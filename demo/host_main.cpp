@@ -4,7 +4,9 @@
 // happened into a report.
 //
 //   zyn_demo_host --script FILE [--report FILE] [--api API] [--no-plugin]
-//                 [--size WIDTHxHEIGHT]
+//                 [--occupy-plugin-base] [--size WIDTHxHEIGHT]
+// --occupy-plugin-base takes the plug-in's preferred address first, so that
+// it is loaded (relocated) elsewhere.
 // API is d3d9 (the default), d3d10, d3d11, opengl or none.
 //
 // Report lines are tab-separated, the first field naming the record:
@@ -16,6 +18,10 @@
 //   variable <address> <value>        screenshot <file> <saved|failed>
 //   audio <format> <capture file>     frames <count>
 //   console-window <title> <0|1 visible>   console <a line of the plug-in's console>
+//   plugin-base <address> <preferred address>   plugin-after-startup <loaded|unloaded>
+//   region <unchanged|changed: the game's image after the start-up>
+//   patch <address> <bytes there after the start-up>
+//   loaded <package> <what the game's function gave its caller>
 // Exit codes: 0 done, 2 bad command line or script, 3 the game image or the
 // render API cannot be set up, 4 the plug-in cannot be loaded.
 #include <windows.h>
@@ -23,6 +29,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -45,6 +52,7 @@ struct Options {
     std::string api_name = "d3d9";
     HostRenderApi api = HostRenderApi::D3D9;
     bool load_plugin = true;
+    bool occupy_plugin_base = false;
     int width = 800;
     int height = 600;
 };
@@ -134,6 +142,8 @@ Options parse_options(int argc, char** argv) {
             }
         } else if (arg == "--no-plugin") {
             options.load_plugin = false;
+        } else if (arg == "--occupy-plugin-base") {
+            options.occupy_plugin_base = true;
         } else if (arg == "--size") {
             if (std::sscanf(value().c_str(), "%dx%d", &options.width, &options.height) != 2 ||
                 options.width < 64 || options.height < 64 || options.width > 4096 ||
@@ -146,7 +156,7 @@ Options parse_options(int argc, char** argv) {
     }
     if (options.script_file.empty()) {
         fail(2, "usage: zyn_demo_host --script FILE [--report FILE] "
-                "[--api d3d9|d3d10|d3d11|opengl|none] [--no-plugin] [--size WIDTHxHEIGHT]");
+                "[--api d3d9|d3d10|d3d11|opengl|none] [--no-plugin] [--occupy-plugin-base] [--size WIDTHxHEIGHT]");
     }
     return options;
 }
@@ -180,9 +190,33 @@ std::set<DWORD> own_threads() {
     return ids;
 }
 
+// The preferred base address and size of a DLL file, from its PE header.
+bool preferred_placement(const std::string& path, std::uint32_t& base, std::uint32_t& size) {
+    std::ifstream in(path, std::ios::binary);
+    char header[0x400] = {};
+    in.read(header, sizeof header);
+    std::uint32_t pe = 0;
+    std::memcpy(&pe, header + 0x3c, 4);
+    if (!in.gcount() || pe + 0x54 > sizeof header) {
+        return false;
+    }
+    std::memcpy(&base, header + pe + 0x34, 4);   // OptionalHeader.ImageBase
+    std::memcpy(&size, header + pe + 0x50, 4);   // OptionalHeader.SizeOfImage
+    return true;
+}
+
+std::uint64_t game_region_hash() {
+    std::uint64_t hash = 14695981039346656037ull;
+    for (auto at = reinterpret_cast<const std::uint8_t*>(0x400000);
+         at < reinterpret_cast<const std::uint8_t*>(host::FLOW_STATE + 4); ++at) {
+        hash = (hash ^ *at) * 1099511628211ull;
+    }
+    return hash;
+}
+
 // Loads the plug-in from the host's own folder and waits for the threads it
 // started to end, so that a scenario starts from a finished start-up.
-void load_plugin() {
+void load_plugin(const Options& options) {
     char own_path[MAX_PATH] = {};
     GetModuleFileNameA(nullptr, own_path, MAX_PATH);
     std::string path = own_path;
@@ -190,11 +224,20 @@ void load_plugin() {
     if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
         fail(4, "the plug-in is missing: " + path);
     }
+    std::uint32_t preferred = 0, size = 0;
+    preferred_placement(path, preferred, size);
+    if (options.occupy_plugin_base &&
+        !VirtualAlloc(reinterpret_cast<void*>(preferred), size, MEM_RESERVE, PAGE_NOACCESS)) {
+        fail(4, "cannot occupy the plug-in's preferred address " + hex(preferred));
+    }
+    std::uint64_t region_before = game_region_hash();
     std::set<DWORD> before = own_threads();
-    if (!LoadLibraryA(path.c_str())) {
+    HMODULE plugin = LoadLibraryA(path.c_str());
+    if (!plugin) {
         fail(4, "cannot load the plug-in " + path + " (error " + std::to_string(GetLastError()) + ")");
     }
     add_report({"plugin", "loaded"});
+    add_report({"plugin-base", hex(reinterpret_cast<std::uint32_t>(plugin)), hex(preferred)});
     for (DWORD id : own_threads()) {
         if (before.count(id)) {
             continue;
@@ -209,6 +252,20 @@ void load_plugin() {
             add_report({"startup", hex(code)});
         }
         CloseHandle(thread);
+    }
+    add_report({"plugin-after-startup", GetModuleHandleA(path.c_str()) ? "loaded" : "unloaded"});
+    add_report({"region", game_region_hash() == region_before ? "unchanged" : "changed"});
+    const std::pair<std::uintptr_t, int> places[] = {
+        {host::PATCH_RETURN, 1}, {host::PATCH_SHORT_JUMP, 1}, {host::PATCH_JUMP_1, 5},
+        {host::PATCH_JUMP_2, 5}, {host::PATCH_HANDLER_JUMP, 5}};
+    for (auto [address, length] : places) {
+        std::string bytes;
+        for (int i = 0; i < length; ++i) {
+            char text[4];
+            std::snprintf(text, sizeof text, "%02x", reinterpret_cast<const std::uint8_t*>(address)[i]);
+            bytes += text;
+        }
+        add_report({"patch", hex(address), bytes});
     }
 }
 
@@ -339,7 +396,7 @@ int main(int argc, char** argv) {
         fail(3, "the render API's module is missing: " + options.api_name);
     }
     if (options.load_plugin) {
-        load_plugin();
+        load_plugin(options);
     } else {
         add_report({"plugin", "disabled"});
     }
@@ -373,7 +430,8 @@ int main(int argc, char** argv) {
             const ScriptStep& step = script.steps[next_step++];
             switch (step.kind) {
             case StepKind::Package:
-                load_package(step.numbers[0], step.text.c_str(), step.numbers[1]);
+                add_report({"loaded", escaped(step.text),
+                            hex(load_package(step.numbers[0], step.text.c_str(), step.numbers[1]))});
                 break;
             case StepKind::Flow:
                 set_flow_state(step.numbers[0]);
