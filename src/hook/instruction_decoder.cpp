@@ -167,6 +167,8 @@ constexpr DecoderTable make_decoder_table() {
     fill_row(one, 0xE, "j j j j b b b b  zJ zJ wz j - - - -");
     fill_row(one, 0xF, "- - - - - - M M  - - - - - - M/2-7 M/7");
 
+    // 0F 78, 0F 79 (vmread, vmwrite; extrq, insertq) and 0F B8 (popcnt) carry
+    // a ModRM byte and more: refused, not measured short.
     OpcodeRules* two = t.two_byte;
     fill_row(two, 0x0, "M/6,7 M/5 M M E - - -  - - E E E M - Mb");
     fill_row(two, 0x1, "M M M M M M M M  M M M M M M M M");
@@ -175,11 +177,11 @@ constexpr DecoderTable make_decoder_table() {
     fill_row(two, 0x4, "M M M M M M M M  M M M M M M M M");
     fill_row(two, 0x5, "M M M M M M M M  M M M M M M M M");
     fill_row(two, 0x6, "M M M M M M M M  M M M M M M M M");
-    fill_row(two, 0x7, "Mb Mb/0,1,3,5,7 Mb/0,1,3,5,7 Mb/0,1,4,5 M M M -  - - E E M M M M");
+    fill_row(two, 0x7, "Mb Mb/0,1,3,5,7 Mb/0,1,3,5,7 Mb/0,1,4,5 M M M -  E E E E M M M M");
     fill_row(two, 0x8, "zJ zJ zJ zJ zJ zJ zJ zJ  zJ zJ zJ zJ zJ zJ zJ zJ");
     fill_row(two, 0x9, "M M M M M M M M  M M M M M M M M");
     fill_row(two, 0xA, "- - - M Mb M E E  - - - M Mb M M M");
-    fill_row(two, 0xB, "M M M M M M M M  - E Mb/0-3 M M M M M");
+    fill_row(two, 0xB, "M M M M M M M M  E E Mb/0-3 M M M M M");
     fill_row(two, 0xC, "M M Mb M Mb Mb Mb M/0,2-5  - - - - - - - -");
     fill_row(two, 0xD, "M M M M M M M M  M M M M M M M M");
     fill_row(two, 0xE, "M M M M M M M M  M M M M M M M M");

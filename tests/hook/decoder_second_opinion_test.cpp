@@ -71,6 +71,9 @@ const char* known_difference(const Listed& l, const Insn& d) {
     if (d.opcode == 0x0F && d.rep_prefix == 0xF3 && d.opcode2 >= 0xBC && d.opcode2 <= 0xBD) {
         return "F3 0F BC/BD (tzcnt, lzcnt of BMI1/ABM)";
     }
+    if (d.opcode == 0x0F && (d.opcode2 == 0x78 || d.opcode2 == 0x79 || d.opcode2 == 0xB8)) {
+        return "0F 78, 0F 79, 0F B8 (vmread, vmwrite, SSE4a extrq/insertq, popcnt)";
+    }
     if (d.opcode == 0x0F && d.opcode2 == 0x01 && d.modrm_mod == 3) {
         return "system instructions of 0F 01 in register form (xgetbv, monitor, mwait, rdtscp, ...)";
     }

@@ -35,6 +35,7 @@ struct Stat {
         std::sort(samples.begin(), samples.end());
         return samples.empty() ? 0 : samples[samples.size() / 2];
     }
+    double least() { return samples.empty() ? 0 : *std::min_element(samples.begin(), samples.end()); }
 };
 
 using Function = int(__attribute__((fastcall)) *)(int);
@@ -147,16 +148,22 @@ void measure(int threads, bool busy, int rounds, void* target) {
     for (HANDLE h : handles) CloseHandle(h);
     ResetEvent(idle_event);
 
-    double engine = snapshot.median() + suspend.median() + patch.median() + resume.median();
-    double bare = bare_snapshot.median() + bare_suspend.median() + bare_patch.median() + bare_resume.median();
-    std::printf("%2d %s threads: frozen per enable/disable %8.2f ms (median of %d)\n", threads,
+    double frozen = suspend.median() + patch.median() + resume.median();
+    std::printf("%2d %s threads: hook_enable/hook_disable %8.2f ms, median of %d\n", threads,
                 busy ? "busy" : "idle", total.median(), rounds * 2);
-    std::printf("    engine phases:  snapshot %8.2f  suspend+move %8.2f  patch %6.3f  resume %7.2f  = %8.2f ms\n",
-                snapshot.median(), suspend.median(), patch.median(), resume.median(), engine);
-    std::printf("    system calls:   snapshot %8.2f  suspend+ctx  %8.2f  patch %6.3f  resume %7.2f  = %8.2f ms\n",
-                bare_snapshot.median(), bare_suspend.median(), bare_patch.median(), bare_resume.median(), bare);
-    std::printf("    our own work (engine minus system calls): %.3f ms, %.1f%% of the engine's time\n",
-                engine - bare, engine > 0 ? 100.0 * (engine - bare) / engine : 0.0);
+    std::printf("    snapshot (nothing frozen yet) %8.2f ms; frozen %8.2f ms = suspend+move %7.2f"
+                " + patch %6.3f + resume %7.2f\n",
+                snapshot.median(), frozen, suspend.median(), patch.median(), resume.median());
+    std::printf("    the bare system calls:        %8.2f ms;        %8.2f ms = suspend+ctx  %7.2f"
+                " + patch %6.3f + resume %7.2f\n",
+                bare_snapshot.median(),
+                bare_suspend.median() + bare_patch.median() + bare_resume.median(),
+                bare_suspend.median(), bare_patch.median(), bare_resume.median());
+    // Least times: the noise of the machine is smallest there.
+    double engine = snapshot.least() + suspend.least() + patch.least() + resume.least();
+    double bare = bare_snapshot.least() + bare_suspend.least() + bare_patch.least() + bare_resume.least();
+    std::printf("    our own work, least engine minus least system calls: %.3f of %.3f ms (%.1f%%)\n",
+                engine - bare, engine, engine > 0 ? 100.0 * (engine - bare) / engine : 0.0);
 }
 
 void measure_create(int count) {
