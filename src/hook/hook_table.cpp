@@ -133,8 +133,9 @@ HookStatus write_hook_patch(HookEntry& entry, bool enable) {
         return protect_failed;
     }
     if (enable) {
-        auto displacement = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(entry.detour) -
-                                                       reinterpret_cast<std::uintptr_t>(address + PATCH_SIZE));
+        auto displacement =
+            static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(entry.detour) -
+                                       reinterpret_cast<std::uintptr_t>(address + PATCH_SIZE));
         address[0] = 0xE9;
         std::memcpy(address + 1, &displacement, 4);
         if (entry.patch_above) {

@@ -293,9 +293,10 @@ std::uint8_t read_prefixes(Cursor& in, Insn& d, std::uint8_t& prefixes) {
 
 void check_fpu(Insn& d, unsigned escape) {
     unsigned index = escape - 0xD8;
+    const auto& table = DECODER_TABLE;
     bool refused = d.modrm_mod == 3
-                       ? has_value(DECODER_TABLE.fpu_register_refused[index][d.modrm_reg], d.modrm_rm)
-                       : has_value(DECODER_TABLE.fpu_memory_refused[index], d.modrm_reg);
+                       ? has_value(table.fpu_register_refused[index][d.modrm_reg], d.modrm_rm)
+                       : has_value(table.fpu_memory_refused[index], d.modrm_reg);
     if (refused) fail(d, Insn::error_opcode);
 }
 

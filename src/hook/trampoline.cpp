@@ -152,10 +152,12 @@ bool build_trampoline(TrampolineJob* job) {
     }
     // Otherwise the hot-patch form: a short jump at the target up to a long
     // jump in the filler above it.
-    if (old_pos < HOT_PATCH_JUMP_SIZE && !is_code_filler(target + old_pos, HOT_PATCH_JUMP_SIZE - old_pos)) {
+    if (old_pos < HOT_PATCH_JUMP_SIZE &&
+        !is_code_filler(target + old_pos, HOT_PATCH_JUMP_SIZE - old_pos)) {
         return false;
     }
-    if (!is_executable_address(target - PATCH_SIZE) || !is_code_filler(target - PATCH_SIZE, PATCH_SIZE)) {
+    const std::uint8_t* above = target - PATCH_SIZE;
+    if (!is_executable_address(above) || !is_code_filler(above, PATCH_SIZE)) {
         return false;
     }
     job->patch_above = true;

@@ -21,7 +21,7 @@ int original_answer(int x) { return 2 * x + 1; }
 constexpr int DETOUR_ADDS = 1000;
 
 Function original = nullptr;
-std::atomic<long> detour_calls{0};
+std::atomic<long long> detour_calls{0};
 int __attribute__((fastcall)) counting_detour(int x) {
     ++detour_calls;
     return original(x) + DETOUR_ADDS;
@@ -30,7 +30,7 @@ int __attribute__((fastcall)) counting_detour(int x) {
 struct Worker {
     Function function;
     std::atomic<bool>* stop;
-    long calls = 0, originals = 0, detoured = 0, wrong = 0;
+    long long calls = 0, originals = 0, detoured = 0, wrong = 0;
 };
 
 DWORD WINAPI call_without_pause(void* parameter) {
@@ -74,7 +74,8 @@ TEST_P(UnderFire, EveryCallIsAnsweredWhileTheHookFlips) {
     std::atomic<bool> stop{false};
     std::vector<Worker> workers(4, Worker{reinterpret_cast<Function>(target), &stop});
     std::vector<HANDLE> threads;
-    for (Worker& w : workers) threads.push_back(CreateThread(nullptr, 0, call_without_pause, &w, 0, nullptr));
+    for (Worker& w : workers)
+        threads.push_back(CreateThread(nullptr, 0, call_without_pause, &w, 0, nullptr));
 
     void* which = t.all ? all_hooks : target;
     DWORD start = GetTickCount();
@@ -87,10 +88,11 @@ TEST_P(UnderFire, EveryCallIsAnsweredWhileTheHookFlips) {
     std::printf("%s: %d flips in %lu ms\n", t.name, FLIPS, GetTickCount() - start);
 
     stop = true;
-    ASSERT_EQ(WaitForMultipleObjects(static_cast<DWORD>(threads.size()), threads.data(), TRUE, 30000),
-              WAIT_OBJECT_0)
+    ASSERT_EQ(
+        WaitForMultipleObjects(static_cast<DWORD>(threads.size()), threads.data(), TRUE, 30000),
+        WAIT_OBJECT_0)
         << "a worker did not end: left suspended?";
-    long calls = 0, detoured = 0;
+    long long calls = 0, detoured = 0;
     for (std::size_t i = 0; i < workers.size(); ++i) {
         SCOPED_TRACE(i);
         const Worker& w = workers[i];
@@ -101,12 +103,15 @@ TEST_P(UnderFire, EveryCallIsAnsweredWhileTheHookFlips) {
         detoured += w.detoured;
         CloseHandle(threads[i]);
     }
-    EXPECT_EQ(detour_calls.load(), detoured) << "every detour call answered with the detour's value";
-    std::printf("%ld calls, %ld through the detour\n", calls, detoured);
+    EXPECT_EQ(detour_calls.load(), detoured)
+        << "every detour call answered with the detour's value";
+    std::printf("%lld calls, %lld through the detour\n", calls, detoured);
 }
 
 INSTANTIATE_TEST_SUITE_P(Flips, UnderFire,
                          testing::Values(Toggling{"OneHook", false}, Toggling{"AllHooks", true}),
-                         [](const testing::TestParamInfo<Toggling>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<Toggling>& info) {
+                             return info.param.name;
+                         });
 
 }  // namespace
