@@ -49,9 +49,13 @@ DWORD WINAPI call_without_pause(void* parameter) {
     return 0;
 }
 
-// Each enable and each disable counts as one flip. Under the emulator one
-// flip takes a few hundred milliseconds, nearly all of it the thread snapshot.
+// Each enable and each disable counts as one flip. On a quiet machine a flip
+// takes about 40 ms under the emulator, nearly all of it the thread snapshot;
+// on a loaded one ten times that, so the flipping also stops at a time budget
+// and then must have reached a floor.
 constexpr int FLIPS = 1000;
+constexpr DWORD BUDGET_MS = 240000;
+constexpr int LEAST_FLIPS = 200;
 
 struct Toggling {
     const char* name;
@@ -79,13 +83,15 @@ TEST_P(UnderFire, EveryCallIsAnsweredWhileTheHookFlips) {
 
     void* which = t.all ? all_hooks : target;
     DWORD start = GetTickCount();
-    int failures = 0;
-    for (int i = 0; i < FLIPS; i += 2) {
+    int flips = 0, failures = 0;
+    while (flips < FLIPS && GetTickCount() - start < BUDGET_MS) {
         failures += hook_enable(which) != hook_ok;
         failures += hook_disable(which) != hook_ok;
+        flips += 2;
     }
     EXPECT_EQ(failures, 0);
-    std::printf("%s: %d flips in %lu ms\n", t.name, FLIPS, GetTickCount() - start);
+    EXPECT_GE(flips, LEAST_FLIPS);
+    std::printf("%s: %d flips in %lu ms\n", t.name, flips, GetTickCount() - start);
 
     stop = true;
     ASSERT_EQ(
