@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "config/configuration.h"
 #include "startup/crash_dump.h"
 #include "startup/log.h"
 #include "startup/startup_guard.h"
@@ -38,6 +39,7 @@ static void open_debug_console() {
 static void run_startup_steps(void*) {
     open_debug_console();
     detect_game();
+    load_configuration();
 }
 
 static void on_startup_failure(void* module) {
