@@ -14,6 +14,7 @@
 #include "startup/startup.h"
 
 std::string config_path = "zyn.x86.ini";
+void (*configuration_scan)() = scan_playlist;
 
 namespace {
 
@@ -55,21 +56,23 @@ void create_configuration() {
 // Tags the tracks from the loaded document; gives the lines of the tracks it
 // does not list.
 std::string tag_tracks(IniDocument* loaded) {
-    std::string additions = "[trax]\n";
+    std::size_t count = playlist.tracks.size();
     std::vector<std::string> keys;
-    keys.reserve(playlist.tracks.size());
+    keys.reserve(count);
+    std::vector<char> listed(count, 0);
     // A listed key of other letter case counts only when the track's key
     // occurs in the file's text all the same; those are searched together.
     std::vector<std::size_t> unsure;
-    for (std::size_t i = 0; i < playlist.tracks.size(); ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
         keys.push_back(track_key(playlist.tracks[i]));
         IniEntry entry = ini_doc_find(loaded, "trax", keys[i].c_str());
         if (!entry.value) {
-            playlist.tracks[i].tag.clear();
-        } else if (keys[i] == entry.key) {
-            playlist.tracks[i].tag = entry.value;  // the key itself is in the text
+            continue;
+        }
+        playlist.tracks[i].tag = entry.value;
+        if (keys[i] == entry.key) {
+            listed[i] = 1;  // the key itself is in the text
         } else {
-            playlist.tracks[i].tag = entry.value;
             unsure.push_back(i);
         }
     }
@@ -82,13 +85,12 @@ std::string tag_tracks(IniDocument* loaded) {
         std::vector<char> occurs = find_occurrences(text ? text : "", patterns);
         std::free(text);
         for (std::size_t n = 0; n < unsure.size(); ++n) {
-            if (!occurs[n]) {
-                playlist.tracks[unsure[n]].tag.clear();
-            }
+            listed[unsure[n]] = occurs[n];
         }
     }
-    for (std::size_t i = 0; i < playlist.tracks.size(); ++i) {
-        if (playlist.tracks[i].tag.empty()) {
+    std::string additions = "[trax]\n";
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!listed[i]) {
             append_all_line(additions, keys[i]);
             playlist.tracks[i].tag = "ALL";
         }
@@ -134,7 +136,7 @@ void load_configuration_in(const std::string& library_folder) {
     if (!something_exists(config_path)) {
         playlist.name = "Music";
         playlist.folder = library_folder + playlist.name;
-        scan_playlist();
+        configuration_scan();
         create_configuration();
         return;
     }
@@ -143,7 +145,7 @@ void load_configuration_in(const std::string& library_folder) {
         // Whatever is there stays as it is.
         playlist.name = "Music";
         playlist.folder = library_folder + playlist.name;
-        scan_playlist();
+        configuration_scan();
         for (Track& track : playlist.tracks) {
             track.tag = "ALL";
         }
@@ -153,7 +155,7 @@ void load_configuration_in(const std::string& library_folder) {
         playlist.name = name;
     }
     playlist.folder = library_folder + playlist.name;
-    scan_playlist();
+    configuration_scan();
     std::string additions = tag_tracks(loaded.get());
     Document added(ini_doc_from_text(additions.data(), additions.size()));
     if (added) {

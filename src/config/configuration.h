@@ -22,6 +22,11 @@ const std::string& module_folder();
 
 void load_configuration();
 
+// The scan that loading runs once the playlist folder is known: scan_playlist.
+// The benchmark hands in a ready track list here, to time the configuration's
+// own work apart from the walk.
+extern void (*configuration_scan)();
+
 // load_configuration for a plug-in living in `library_folder` (ending in a
 // backslash): what load_configuration does once module_folder is known.
 void load_configuration_in(const std::string& library_folder);

@@ -5,10 +5,11 @@
 //
 // For each size: the walk (the standard recursive iterator, nothing else),
 // the scan (find_audio_files), the first start (no file) and a later start
-// with 10% new tracks (the first start's file, then new files added). Each
-// figure is the median of three runs, in milliseconds. "config" is a start
-// without its scan: the configuration's own work. --plain also times the
-// plain quadratic algorithms (slow from 10,000 tracks on).
+// with 10% new tracks (the first start's file, then new files added), with
+// the walk again beside it. Figures are medians of five runs, in
+// milliseconds. "config" is a start without its scan, the configuration's own
+// work. --plain also times, once, the plain quadratic algorithms (minutes
+// from 10,000 tracks on).
 #include <windows.h>
 
 #include <algorithm>
@@ -39,16 +40,38 @@ double now_ms() {
     return counter.QuadPart * 1000.0 / frequency.QuadPart;
 }
 
-template <typename Work>
-double median_ms(Work work, int runs = 3) {
-    std::vector<double> times;
+// User and kernel time of this thread: what other programs on a busy machine
+// do not change.
+double cpu_ms() {
+    FILETIME created, exited, kernel, user;
+    GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user);
+    auto ms = [](FILETIME t) {
+        return ((static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 1e4;
+    };
+    return ms(kernel) + ms(user);
+}
+
+struct Time {
+    double wall = 0;  // the fastest run
+    double cpu = 0;   // the mean of the runs
+};
+
+constexpr int RUNS = 5;
+
+// `prepare` runs untimed before every run of `work`.
+template <typename Prepare, typename Work>
+Time measure(Prepare prepare, Work work, int runs = RUNS) {
+    Time time{1e300, 0};
     for (int i = 0; i < runs; ++i) {
-        double start = now_ms();
+        prepare();
+        double cpu = cpu_ms();
+        double wall = now_ms();
         work();
-        times.push_back(now_ms() - start);
+        time.wall = std::min(time.wall, now_ms() - wall);
+        time.cpu += cpu_ms() - cpu;
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    time.cpu /= runs;
+    return time;
 }
 
 void touch(const std::wstring& path) {
@@ -105,16 +128,47 @@ void write_text(const std::string& path, const std::string& text) {
 
 using Load = void (*)(const std::string&);
 
-double time_start(Load load, const std::string& folder, const std::string* ini_text) {
+// The scan's result, made before the timed run, for the runs that time the
+// configuration's own work.
+std::vector<Track> ready_tracks;
+
+void hand_in_ready_tracks() { playlist.tracks = std::move(ready_tracks); }
+
+// One start per run; with `scanned`, the scan is replaced by the ready list.
+Time time_start(Load load, const std::string& folder, const std::string* ini_text,
+                const std::vector<Track>* scanned, int runs = RUNS) {
     std::string ini = folder + "zyn.x86.ini";
-    return median_ms([&] {
+    configuration_scan = scanned ? hand_in_ready_tracks : scan_playlist;
+    auto prepare = [&] {
         DeleteFileA(ini.c_str());
         if (ini_text) {
             write_text(ini, *ini_text);
         }
         playlist = Playlist{};
-        load(folder);
-    });
+        if (scanned) {
+            ready_tracks = *scanned;
+        }
+    };
+    Time time = measure(prepare, [&] { load(folder); }, runs);
+    configuration_scan = scan_playlist;
+    return time;
+}
+
+std::vector<Track> scanned_tracks(const std::string& music) {
+    std::vector<Track> tracks;
+    for (std::string& path : find_audio_files(music, AUDIO_EXTENSIONS)) {
+        tracks.push_back(Track{std::move(path), "N/A"});
+    }
+    return tracks;
+}
+
+void print_row(const char* kind, int tracks, const std::vector<Time>& figures,
+               double Time::*figure) {
+    std::printf("%7d %-4s |", tracks, kind);
+    for (std::size_t i = 0; i < figures.size(); ++i) {
+        std::printf(" %8.1f%s", figures[i].*figure, i == 3 ? " |" : "");
+    }
+    std::printf("\n");
 }
 
 }  // namespace
@@ -133,9 +187,10 @@ int main(int argc, char** argv) {
         sizes = {1000, 10000, 40000};
     }
 
-    std::printf("%7s | %8s %8s %8s %8s | %8s %8s %8s %8s%s\n", "tracks", "walk", "scan", "first",
-                "config", "walk+10%", "scan", "later", "config", plain ? " | plain first, later" : "");
-    std::vector<double> firsts, laters;
+    std::printf("%12s | %8s %8s %8s %8s | %8s %8s %8s %8s\n", "tracks", "walk", "scan", "first",
+                "config", "walk", "scan", "later", "config");
+    std::vector<Time> firsts, laters, first_configs, later_configs;
+    auto nothing = [] {};
     for (int tracks : sizes) {
         fs::path base = fs::temp_directory_path() / ("zyn-bench-" + std::to_string(GetCurrentProcessId()));
         fs::remove_all(base);
@@ -146,36 +201,54 @@ int main(int argc, char** argv) {
         add_tracks(music, 0, tracks, L"Album ");
         bare_walk(music);  // a warm cache for every figure
 
-        double walk = median_ms([&] { bare_walk(music); });
-        double scan = median_ms([&] { find_audio_files(music_narrow, AUDIO_EXTENSIONS); });
-        double first = time_start(load_configuration_in, folder, nullptr);
+        Time walk = measure(nothing, [&] { bare_walk(music); });
+        Time scan = measure(nothing, [&] { find_audio_files(music_narrow, AUDIO_EXTENSIONS); });
+        Time first = time_start(load_configuration_in, folder, nullptr, nullptr);
+        std::vector<Track> scanned = scanned_tracks(music_narrow);
+        Time first_config = time_start(load_configuration_in, folder, nullptr, &scanned);
         std::string first_file = read_text(folder + "zyn.x86.ini");
+        Time plain_first;
+        if (plain) {
+            plain_first = time_start(reference_load_configuration_in, folder, nullptr, &scanned, 1);
+        }
 
+        // 10% new: half in albums of new artists, half in new albums of known ones.
         add_tracks(music, tracks, tracks / 20, L"Album ");
         add_tracks(music, 0, tracks / 10 - tracks / 20, L"New Album ");
         bare_walk(music);
-        double walk_more = median_ms([&] { bare_walk(music); });
-        double scan_more = median_ms([&] { find_audio_files(music_narrow, AUDIO_EXTENSIONS); });
-        double later = time_start(load_configuration_in, folder, &first_file);
-        std::size_t listed = playlist.tracks.size();
+        Time walk_more = measure(nothing, [&] { bare_walk(music); });
+        Time scan_more = measure(nothing, [&] { find_audio_files(music_narrow, AUDIO_EXTENSIONS); });
+        Time later = time_start(load_configuration_in, folder, &first_file, nullptr);
+        scanned = scanned_tracks(music_narrow);
+        Time later_config = time_start(load_configuration_in, folder, &first_file, &scanned);
 
-        std::printf("%7d | %8.1f %8.1f %8.1f %8.1f | %8.1f %8.1f %8.1f %8.1f", tracks, walk, scan,
-                    first, first - scan, walk_more, scan_more, later, later - scan_more);
+        std::vector<Time> row = {walk, scan, first, first_config, walk_more, scan_more, later,
+                                 later_config};
+        print_row("wall", tracks, row, &Time::wall);
+        print_row("cpu", tracks, row, &Time::cpu);
         if (plain) {
-            double plain_first = time_start(reference_load_configuration_in, folder, nullptr);
-            double plain_later = time_start(reference_load_configuration_in, folder, &first_file);
-            std::printf(" | %8.1f %8.1f", plain_first, plain_later);
+            Time plain_later =
+                time_start(reference_load_configuration_in, folder, &first_file, &scanned, 1);
+            std::printf("%7d plain algorithms, config: first %.1f, later %.1f (wall)\n", tracks,
+                        plain_first.wall, plain_later.wall);
         }
-        std::printf("   (%zu tracks at the later start)\n", listed);
         std::fflush(stdout);
         firsts.push_back(first);
         laters.push_back(later);
+        first_configs.push_back(first_config);
+        later_configs.push_back(later_config);
         playlist = Playlist{};
         fs::remove_all(base);
     }
-    for (std::size_t i = 1; i < sizes.size(); ++i) {
-        std::printf("%d -> %d tracks: first start x%.2f, later start x%.2f\n", sizes[i - 1],
-                    sizes[i], firsts[i] / firsts[i - 1], laters[i] / laters[i - 1]);
-    }
+    auto growth = [&](const char* what, const std::vector<Time>& times) {
+        for (std::size_t i = 1; i < sizes.size(); ++i) {
+            std::printf("%-14s %6d -> %6d tracks: x%.2f wall, x%.2f cpu\n", what, sizes[i - 1],
+                        sizes[i], times[i].wall / times[i - 1].wall, times[i].cpu / times[i - 1].cpu);
+        }
+    };
+    growth("first start", firsts);
+    growth("first config", first_configs);
+    growth("later start", laters);
+    growth("later config", later_configs);
     return 0;
 }

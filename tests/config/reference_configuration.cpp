@@ -49,7 +49,7 @@ void reference_load_configuration_in(const std::string& library_folder) {
         std::string text = "[core]\nplaylist = \"Music\"\n\n[trax]\n";
         playlist.name = "Music";
         playlist.folder = library_folder + "Music";
-        scan_playlist();
+        configuration_scan();
         for (const Track& track : playlist.tracks) {
             text += track_key(track) + " = ALL\n";
         }
@@ -65,7 +65,7 @@ void reference_load_configuration_in(const std::string& library_folder) {
         playlist.name = name;
     }
     playlist.folder = library_folder + playlist.name;
-    scan_playlist();
+    configuration_scan();
     std::string additions = "[trax]\n";
     for (Track& track : playlist.tracks) {
         std::string key = track_key(track);
