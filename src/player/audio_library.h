@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <cstdint>
 
 using AudioHandle = std::uint32_t;  // a stream; 0 is none
@@ -16,6 +17,8 @@ constexpr std::uint32_t BASS_CONFIG_GVOL_STREAM = 5;  // volume of every stream,
 constexpr std::uint32_t BASS_STREAM_PRESCAN = 0x20000;
 constexpr std::uint32_t BASS_SAMPLE_FLOAT = 0x100;
 constexpr std::uint32_t BASS_ACTIVE_STOPPED = 0;
+constexpr std::uint32_t BASS_ACTIVE_PLAYING = 1;
+constexpr std::uint32_t BASS_ACTIVE_PAUSED = 3;  // the output is held
 
 extern "C" {
 std::uint32_t BASS_GetVersion();
@@ -33,3 +36,6 @@ BOOL BASS_ChannelPlay(AudioHandle handle, BOOL restart);
 std::uint32_t BASS_ChannelIsActive(AudioHandle handle);
 BOOL BASS_StreamFree(AudioHandle handle);
 }
+
+// Streams created and not yet freed: what a leak would leave behind.
+std::size_t audio_stream_count();
