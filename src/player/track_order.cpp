@@ -54,13 +54,13 @@ void shuffle_order() {
     // so far answers in one step what a count over the order would.
     order.clear();
     order.reserve(count);
-    std::vector<bool> drawn(count, false);
+    std::vector<std::uint8_t> drawn(count, 0);
     for (std::uint32_t i = 0; i < count; ++i) {
         std::uint32_t value = shuffle_random.distribution(shuffle_random.engine);
         while (drawn[value]) {
             value = shuffle_random.distribution(shuffle_random.engine);
         }
-        drawn[value] = true;
+        drawn[value] = 1;
         order.push_back(value);
     }
 }

@@ -7,7 +7,7 @@ set -euo pipefail
 out=$1
 mkdir -p "$out"
 cd "$out"
-seconds=1.2
+seconds=${ZYN_TONE_SECONDS:-1.2}
 manifest=manifest.tmp
 : > "$manifest"
 
