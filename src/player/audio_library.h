@@ -1,6 +1,19 @@
 // The audio library the player drives: nine operations that decode and play
 // audio files. The names, arguments and results are those the player relies
-// on; the back end behind them is our own.
+// on; the back end behind them is our own, on SDL2 and SDL2_mixer.
+//
+//   BASS_Init(-1, 44100, 0, window, nullptr);   // once, never from DllMain
+//   AudioHandle s = BASS_StreamCreateFile(FALSE, "C:\Music\a.mp3", 0, 0, flags);
+//   BASS_ChannelPlay(s, FALSE);
+//   while (BASS_ChannelIsActive(s) != BASS_ACTIVE_STOPPED) ...
+//   BASS_StreamFree(s);
+//
+// WAV and AIFF (8, 16, 24-bit and float), MPEG layers I, II and III, and Ogg
+// Vorbis, at any rate, mono or stereo. The decoder is chosen by content, and
+// by the extension where the content is not recognised (MPEG layers I and II).
+// One stream sounds at a time: playing another stops the one before. Safe to
+// call from several threads. Once BASS_Init succeeded the output's thread
+// runs until the process ends, so the library must not be unloaded.
 #pragma once
 
 #include <windows.h>

@@ -185,7 +185,60 @@ def scenario_pause(wine_run, helper, folder, capture):
     expect_close("frequency", frequency, 440, 9)
 
 
-SCENARIOS = {"formats": scenario_formats, "volume": scenario_volume, "pause": scenario_pause}
+def window_tones(left, first, end, tones, window=2205):
+    """The tone of each 50 ms window of a run, by zero crossings: one of
+    `tones` within 5 %, or None (a boundary, a dropout)."""
+    found = []
+    for start in range(first, end - window + 1, window):
+        chunk = left[start:start + window]
+        crossings = 0
+        previous = 0
+        for s in chunk:
+            sign = 1 if s > 64 else (-1 if s < -64 else 0)
+            if sign != 0:
+                if previous != 0 and sign != previous:
+                    crossings += 1
+                previous = sign
+        frequency = crossings / 2 / (window / RATE)
+        found.append(next((t for t in tones if abs(frequency - t) < t * 0.05), None))
+    return found
+
+
+def scenario_fe_cut(wine_run, helper, folder, capture):
+    with tempfile.TemporaryDirectory() as music:
+        run_scenario(wine_run, helper, ["fe_cut", windows_path(music)], capture)
+    left = read_capture(capture)
+    tones = []
+    for run in segments(left):
+        tones += window_tones(left, run[0], run[1], (440, 660))
+    front = tones.count(440) * 0.05
+    race = tones.count(660) * 0.05
+    print(f"heard the FE track (440 Hz) for {front:.2f} s, then the IG track (660 Hz) for {race:.2f} s")
+    if 660 not in tones or 440 in tones[tones.index(660):]:
+        fail("the FE track was heard after the IG track started")
+    expect_close("FE track heard", front, 1.05, 0.35)
+    if race < 0.6:
+        fail("the IG track was not heard after the cut")
+
+
+def scenario_universal(wine_run, helper, folder, capture):
+    with tempfile.TemporaryDirectory() as music:
+        run_scenario(wine_run, helper, ["universal", windows_path(music)], capture)
+    left = read_capture(capture)
+    runs = segments(left)
+    if not runs:
+        fail("no music in universal mode")
+    # The one track plays again at its end, maybe without a gap between.
+    length, frequency, rms = describe(left, *runs[0])
+    print(f"heard {length:.3f} s at {frequency:.1f} Hz, RMS {rms:.0f}")
+    if length < 1.4:
+        fail("the track was not heard whole")
+    expect_close("frequency", frequency, 440, 9)
+    expect_close("level", rms, FULL_RMS * 0.25, FULL_RMS * 0.25 * 0.15)  # volume 25 at start
+
+
+SCENARIOS = {"formats": scenario_formats, "volume": scenario_volume, "pause": scenario_pause,
+             "fe_cut": scenario_fe_cut, "universal": scenario_universal}
 
 
 def main():
