@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "hook/hook_table.h"
 #include "startup/crash_dump.h"
 #include "startup/log.h"
 #include "startup/startup_guard.h"
@@ -38,6 +39,15 @@ static void open_debug_console() {
 static void run_startup_steps(void*) {
     open_debug_console();
     detect_game();
+    // Already up when the render-API kit came first: no error.
+    hook_engine_init();
+
+    // Here, in this order: the game patches with the package hook, the
+    // configuration with the music library, the render-API binding.
+
+    // From here on hooks jump into this library: it must stay loaded.
+    game_code_changed = true;
+    hook_enable(all_hooks);
 }
 
 static void on_startup_failure(void* module) {
