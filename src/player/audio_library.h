@@ -1,10 +1,24 @@
 // The audio library the player drives: nine operations that decode and play
 // audio files. The names, arguments and results are those the player relies
-// on; the back end behind them is our own.
+// on; the back end behind them is our own, on SDL2 and SDL2_mixer.
+//
+//   BASS_Init(-1, 44100, 0, window, nullptr);   // once, never from DllMain
+//   AudioHandle s = BASS_StreamCreateFile(FALSE, "C:\Music\a.mp3", 0, 0, flags);
+//   BASS_ChannelPlay(s, FALSE);
+//   while (BASS_ChannelIsActive(s) != BASS_ACTIVE_STOPPED) ...
+//   BASS_StreamFree(s);
+//
+// WAV and AIFF (8, 16, 24-bit and float), MPEG layers I, II and III, and Ogg
+// Vorbis, at any rate, mono or stereo. The decoder is chosen by content, and
+// by the extension where the content is not recognised (MPEG layers I and II).
+// One stream sounds at a time: playing another stops the one before. Safe to
+// call from several threads. Once BASS_Init succeeded the output's thread
+// runs until the process ends, so the library must not be unloaded.
 #pragma once
 
 #include <windows.h>
 
+#include <cstddef>
 #include <cstdint>
 
 using AudioHandle = std::uint32_t;  // a stream; 0 is none
@@ -16,6 +30,8 @@ constexpr std::uint32_t BASS_CONFIG_GVOL_STREAM = 5;  // volume of every stream,
 constexpr std::uint32_t BASS_STREAM_PRESCAN = 0x20000;
 constexpr std::uint32_t BASS_SAMPLE_FLOAT = 0x100;
 constexpr std::uint32_t BASS_ACTIVE_STOPPED = 0;
+constexpr std::uint32_t BASS_ACTIVE_PLAYING = 1;
+constexpr std::uint32_t BASS_ACTIVE_PAUSED = 3;  // the output is held
 
 extern "C" {
 std::uint32_t BASS_GetVersion();
@@ -33,3 +49,6 @@ BOOL BASS_ChannelPlay(AudioHandle handle, BOOL restart);
 std::uint32_t BASS_ChannelIsActive(AudioHandle handle);
 BOOL BASS_StreamFree(AudioHandle handle);
 }
+
+// Streams created and not yet freed: what a leak would leave behind.
+std::size_t audio_stream_count();

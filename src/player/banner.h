@@ -1,0 +1,11 @@
+// The game's own now-playing banner, filled through four of its functions in
+// the hosted game (game_id 1); elsewhere a track is announced by the overlay
+// alone.
+#pragma once
+
+#include <string>
+
+// Fills the banner with the track's title and artist (from its file name) and
+// the playlist's name. Runs on the thread that started the track, after the
+// audio library has started it.
+void show_banner(const std::string& path);

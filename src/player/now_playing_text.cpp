@@ -1,0 +1,39 @@
+#include "player/now_playing_text.h"
+
+#include <vector>
+
+#include "config/playlist.h"
+
+std::string track_display_name(const std::string& path) {
+    // Cut by count: the folder and its separator, then ".ext".
+    const std::size_t below_folder = playlist.folder.size() + 1;
+    if (path.size() < below_folder + 4) {
+        return {};
+    }
+    return path.substr(below_folder, path.size() - below_folder - 4);
+}
+
+ArtistTitle split_artist_title(const std::string& display_name) {
+    static const std::string separator = " - ";
+    std::vector<std::string> pieces;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t match = display_name.find(separator, start);
+        if (match == std::string::npos) {
+            pieces.push_back(display_name.substr(start));
+            break;
+        }
+        pieces.push_back(display_name.substr(start, match - start));
+        // On past the match's first character, so "A - - B" has three pieces
+        // and every later piece begins with "- ".
+        start = match + 1;
+    }
+    ArtistTitle result;
+    if (pieces.size() == 1) {
+        result.title = pieces[0];
+    } else if (pieces.size() == 2) {
+        result.artist = pieces[0];
+        result.title = pieces[1].substr(2);
+    }
+    return result;
+}

@@ -1,0 +1,142 @@
+#include "player/player.h"
+
+#include "config/playlist.h"
+#include "player/banner.h"
+#include "player/now_playing_text.h"
+#include "startup/host_game.h"
+
+PlayerState player;
+
+namespace {
+
+const PackageList no_packages;
+constexpr DWORD POLL_PERIOD_MS = 128;
+constexpr const char* CAPTION = "ZYN BASS";
+
+void show_problem(HWND window, const char* text) { MessageBoxA(window, text, CAPTION, MB_OK); }
+
+// Only the hosted game has a flow state, at a fixed address of its image.
+FlowState read_flow_state() {
+    if (game_id != HOSTED_GAME) {
+        return NO_FLOW_STATE;
+    }
+    return *reinterpret_cast<const volatile std::uint8_t*>(host::FLOW_STATE);
+}
+
+DWORD WINAPI player_thread_main(LPVOID) {
+    for (;;) {
+        poll_player();
+        Sleep(POLL_PERIOD_MS);
+    }
+}
+
+}  // namespace
+
+std::atomic<const PackageList*> intro_movies{&no_packages};
+HANDLE player_thread = nullptr;
+
+void start_player(HWND window) {
+    if (game_id == HOSTED_GAME) {
+        static const PackageList movies(host::INTRO_MOVIE_PACKAGES.begin(),
+                                        host::INTRO_MOVIE_PACKAGES.end());
+        intro_movies.store(&movies);
+    }
+    if ((BASS_GetVersion() >> 16) != BASS_VERSION_EXPECTED) {
+        show_problem(window, "An incorrect version of BASS.DLL was loaded!");
+    }
+    if (!BASS_Init(-1, 44100, 0, window, nullptr)) {
+        show_problem(window, "Can't initialize device!\nNo audio will play for this session!");
+    }
+    set_volume(player.volume);
+    {
+        std::lock_guard transport(player.transport_lock);
+        shuffle_order();
+    }
+    player.paused.store(true);
+    BASS_Pause();
+    player.flow_state.store(read_flow_state());
+    player_thread = CreateThread(nullptr, 0, player_thread_main, nullptr, 0, nullptr);
+    if (player_thread == nullptr) {
+        show_problem(window, "Can't start the music player!\nNo audio will play for this session!");
+    }
+}
+
+void poll_player() {
+    const FlowState flow = read_flow_state();
+    player.flow_state.store(flow);
+    std::lock_guard transport(player.transport_lock);
+    if (BASS_ChannelIsActive(player.stream_slots[0]) == BASS_ACTIVE_STOPPED) {
+        player.playing.store(false);
+    }
+    // A track that ended is followed within one poll.
+    if (!player.paused.load() && !player.playing.load()) {
+        play_next_track();
+    }
+    if (current_track_must_stop(flow)) {
+        stop_track(0);
+        play_next_track();
+    }
+}
+
+void play_next_track() {
+    if (const auto track = next_allowed_position(player.flow_state.load())) {
+        play_track(*track, 0);
+    }
+}
+
+void play_track(std::uint32_t track, std::size_t channel) {
+    const std::string& path = playlist.tracks[track].path;
+    std::string name = track_display_name(path);
+    {
+        std::lock_guard text(player.text_lock);
+        player.now_playing.swap(name);
+    }
+    start_stream(path, channel);
+}
+
+void start_stream(const std::string& path, std::size_t channel) {
+    AudioHandle& slot = player.stream_slots[channel];
+    if (slot != 0) {
+        BASS_StreamFree(slot);
+    }
+    slot = BASS_StreamCreateFile(FALSE, path.c_str(), 0, 0, BASS_STREAM_PRESCAN | BASS_SAMPLE_FLOAT);
+    if (!BASS_ChannelPlay(slot, FALSE)) {
+        return;  // passed over at the next poll
+    }
+    player.playing.store(true);
+    show_banner(path);
+}
+
+void stop_track(std::size_t channel) {
+    player.paused.store(false);
+    AudioHandle& slot = player.stream_slots[channel];
+    BASS_StreamFree(slot);
+    slot = 0;
+    std::lock_guard text(player.text_lock);
+    player.now_playing = "N/A";
+}
+
+void skip_track() {
+    std::lock_guard transport(player.transport_lock);
+    stop_track(0);
+    play_next_track();
+}
+
+void pause_music() {
+    player.paused.store(true);
+    BASS_Pause();
+}
+
+void resume_music() {
+    player.paused.store(false);
+    BASS_Start();
+}
+
+void set_volume(std::int32_t v) {
+    BASS_SetConfig(BASS_CONFIG_GVOL_STREAM, static_cast<std::uint32_t>(v * 100));
+}
+
+std::string copy_now_playing() {
+    std::lock_guard text(player.text_lock);
+    return player.now_playing;
+}

@@ -1,0 +1,76 @@
+// The player: starts the audio library on the overlay's first frame, then a
+// thread of its own polls every 128 ms, starts the next allowed track when
+// one ends and cuts a track the game's flow state no longer allows.
+//
+//   start_player(game_window);            // render thread, once
+//   pause_music(); / resume_music();      // package hook: intro movies hold the music
+//   skip_track();                         // the control window's Skip
+//   player.volume = v; set_volume(v);     // the control window's slider
+//   std::string text = copy_now_playing();
+#pragma once
+
+#include <windows.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "player/audio_library.h"
+#include "player/track_order.h"
+
+struct PlayerState {
+    std::int32_t volume = 25;  // 0 to 100; the slider writes it, on the render thread
+    std::atomic<bool> paused{false};
+    std::atomic<bool> playing{false};
+    // The flow state the thread read last (NO_FLOW_STATE outside the hosted game).
+    std::atomic<FlowState> flow_state{0};
+
+    // Guards stream_slots and the track order (order, position); held by the
+    // thread across a poll and by Skip, so the banner calls run under it too.
+    std::mutex transport_lock;
+    std::array<AudioHandle, 1> stream_slots{};  // channel 0 is the one used
+
+    // Guards now_playing alone; taken inside transport_lock or alone.
+    std::mutex text_lock;
+    std::string now_playing = "N/A";
+};
+
+extern PlayerState player;
+
+// Package names that hold the music; filled once by start_player in the
+// hosted game and published whole with one store. Never null.
+using PackageList = std::vector<const char*>;
+extern std::atomic<const PackageList*> intro_movies;
+
+// The player thread, once start_player has made it; kept for the life of the
+// process.
+extern HANDLE player_thread;
+
+// Opens the audio output, makes the first order and starts the player thread
+// with the music held. Problems are shown in a "ZYN BASS" message box owned
+// by `window` and the rest goes on. Never from DllMain: opening the audio
+// there hangs.
+void start_player(HWND window);
+
+// One poll of the player thread.
+void poll_player();
+
+// Transport. Callers of these four hold transport_lock.
+void play_next_track();
+void play_track(std::uint32_t track, std::size_t channel);
+void start_stream(const std::string& path, std::size_t channel);
+void stop_track(std::size_t channel);
+
+// Stops the current track and starts the next one, under transport_lock.
+void skip_track();
+
+void pause_music();
+void resume_music();
+// v from 0 to 100, for every stream.
+void set_volume(std::int32_t v);
+
+// now_playing, copied under its lock: a whole track name or "N/A".
+std::string copy_now_playing();

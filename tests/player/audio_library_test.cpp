@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "player/audio_library.h"
+#include "player/audio_test_support.h"
+#include "support/test_support.h"
+
+namespace {
+
+constexpr std::uint32_t STREAM_FLAGS = BASS_STREAM_PRESCAN | BASS_SAMPLE_FLOAT;
+
+AudioHandle open_stream(const std::filesystem::path& file) {
+    const std::string path = file.string();
+    return BASS_StreamCreateFile(FALSE, path.c_str(), 0, 0, STREAM_FLAGS);
+}
+
+struct AudioLibraryTest : ::testing::Test {
+    void SetUp() override { ASSERT_TRUE(BASS_Init(-1, 44100, 0, nullptr, nullptr)); }
+    void TearDown() override { EXPECT_EQ(audio_stream_count(), 0u); }
+};
+
+TEST(AudioLibrary, ReportsVersionTwoFour) { EXPECT_EQ(BASS_GetVersion() >> 16, 0x0204u); }
+
+TEST(AudioLibrary, DoesNothingBeforeItIsInitialised) {
+    EXPECT_FALSE(BASS_Pause());
+    EXPECT_FALSE(BASS_Start());
+    EXPECT_EQ(open_stream(test::audio_folder() / test::audio_fixtures().at(0).file), 0u);
+    EXPECT_EQ(BASS_ChannelIsActive(0), BASS_ACTIVE_STOPPED);
+}
+
+TEST(AudioLibrary, FailsToInitialiseWithoutAnAudioDevice) {
+    SetEnvironmentVariableA("SDL_AUDIODRIVER", "no-such-driver");
+    EXPECT_FALSE(BASS_Init(-1, 44100, 0, nullptr, nullptr));
+    EXPECT_EQ(open_stream(test::audio_folder() / test::audio_fixtures().at(0).file), 0u);
+}
+
+TEST_F(AudioLibraryTest, OpensTheDefaultOutputOnce) {
+    EXPECT_FALSE(BASS_Init(-1, 44100, 0, nullptr, nullptr));
+}
+
+TEST_F(AudioLibraryTest, DecodesAndPlaysEveryFormat) {
+    const auto fixtures = test::audio_fixtures();
+    ASSERT_GE(fixtures.size(), 12u);
+    for (const auto& fixture : fixtures) {
+        const AudioHandle stream = open_stream(test::audio_folder() / fixture.file);
+        ASSERT_NE(stream, 0u) << fixture.file;
+        EXPECT_TRUE(BASS_ChannelPlay(stream, FALSE)) << fixture.file;
+        EXPECT_EQ(BASS_ChannelIsActive(stream), BASS_ACTIVE_PLAYING) << fixture.file;
+        EXPECT_TRUE(BASS_StreamFree(stream));
+        EXPECT_EQ(BASS_ChannelIsActive(stream), BASS_ACTIVE_STOPPED) << fixture.file;
+    }
+}
+
+TEST_F(AudioLibraryTest, AStreamIsActiveUntilItsEndAndHeldWhileTheOutputIs) {
+    test::TempFolder folder;
+    test::write_tone_wav(folder.path / "short.wav", 0.4);
+    const AudioHandle stream = open_stream(folder.path / "short.wav");
+    ASSERT_NE(stream, 0u);
+    ASSERT_TRUE(BASS_Pause());
+    ASSERT_TRUE(BASS_ChannelPlay(stream, FALSE));
+    // Held well past its length: it has not moved on.
+    Sleep(1000);
+    EXPECT_EQ(BASS_ChannelIsActive(stream), BASS_ACTIVE_PAUSED);
+    ASSERT_TRUE(BASS_Start());
+    EXPECT_EQ(BASS_ChannelIsActive(stream), BASS_ACTIVE_PLAYING);
+    EXPECT_TRUE(test::wait_until([&] { return BASS_ChannelIsActive(stream) == 0; }, 5000));
+    EXPECT_TRUE(BASS_StreamFree(stream));
+}
+
+TEST_F(AudioLibraryTest, PlayingASecondStreamStopsTheFirst) {
+    test::TempFolder folder;
+    test::write_tone_wav(folder.path / "a.wav", 2);
+    test::write_tone_wav(folder.path / "b.wav", 2);
+    const AudioHandle a = open_stream(folder.path / "a.wav");
+    const AudioHandle b = open_stream(folder.path / "b.wav");
+    ASSERT_TRUE(a != 0 && b != 0 && a != b);
+    EXPECT_TRUE(BASS_ChannelPlay(a, FALSE));
+    EXPECT_TRUE(BASS_ChannelPlay(a, FALSE));  // already playing: goes on
+    EXPECT_TRUE(BASS_ChannelPlay(b, FALSE));
+    EXPECT_EQ(BASS_ChannelIsActive(a), BASS_ACTIVE_STOPPED);
+    EXPECT_EQ(BASS_ChannelIsActive(b), BASS_ACTIVE_PLAYING);
+    EXPECT_TRUE(BASS_StreamFree(a));
+    EXPECT_EQ(BASS_ChannelIsActive(b), BASS_ACTIVE_PLAYING);
+    EXPECT_TRUE(BASS_StreamFree(b));
+}
+
+TEST_F(AudioLibraryTest, RefusesWhatItCannotDecodeWithoutLeakingAStream) {
+    test::TempFolder folder;
+    const auto& audio = test::audio_folder();
+    const std::string wav = test::read_file(audio / "wav_s16_44100_stereo.wav");
+    const std::string mp3 = test::read_file(audio / "mp3_44100_stereo.mp3");
+    const std::string ogg = test::read_file(audio / "ogg_44100_stereo.ogg");
+    std::string noise(20000, '\0');
+    for (std::size_t i = 0; i < noise.size(); ++i) {
+        noise[i] = static_cast<char>((i * 7919 + i / 13) & 0xFF);
+    }
+    struct Case {
+        std::string name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"empty.mp3", ""},
+        {"empty.wav", ""},
+        {"noise.mp3", noise},
+        {"noise.ogg", noise},
+        {"noise.wav", noise},
+        {"header only.wav", wav.substr(0, 44)},
+        {"riff but garbage.wav", "RIFF" + noise},
+        {"truncated.wav", wav.substr(0, wav.size() / 3)},
+        {"truncated.mp3", mp3.substr(0, mp3.size() / 3)},
+        {"truncated.ogg", ogg.substr(0, ogg.size() / 3)},
+        {"cut in the header.ogg", ogg.substr(0, 100)},
+        {"ogg inside.wav", ogg},
+        {"wav inside.mp3", wav},
+        {"mp3 inside.ogg", mp3},
+    };
+    for (const Case& c : cases) {
+        test::write_file(folder.path / c.name, c.bytes);
+        const AudioHandle stream = open_stream(folder.path / c.name);
+        // Either refused, or it plays what is there and ends.
+        if (stream != 0 && BASS_ChannelPlay(stream, FALSE)) {
+            EXPECT_TRUE(test::wait_until([&] { return BASS_ChannelIsActive(stream) == 0; }, 5000))
+                << c.name;
+        }
+        if (stream != 0) {
+            EXPECT_TRUE(BASS_StreamFree(stream)) << c.name;
+        }
+        EXPECT_EQ(audio_stream_count(), 0u) << c.name;
+    }
+    // A file whose extension lies plays when its content is known.
+    for (const char* name : {"ogg inside.wav", "wav inside.mp3", "mp3 inside.ogg"}) {
+        const AudioHandle stream = open_stream(folder.path / name);
+        EXPECT_NE(stream, 0u) << name;
+        BASS_StreamFree(stream);
+    }
+    EXPECT_EQ(open_stream(folder.path / "vanished.mp3"), 0u);
+}
+
+TEST_F(AudioLibraryTest, RejectsBadArguments) {
+    const std::string path = (test::audio_folder() / test::audio_fixtures().at(0).file).string();
+    EXPECT_EQ(BASS_StreamCreateFile(TRUE, path.c_str(), 0, 0, STREAM_FLAGS), 0u);
+    EXPECT_EQ(BASS_StreamCreateFile(FALSE, nullptr, 0, 0, STREAM_FLAGS), 0u);
+    EXPECT_EQ(BASS_StreamCreateFile(FALSE, path.c_str(), 100, 0, STREAM_FLAGS), 0u);
+    EXPECT_FALSE(BASS_ChannelPlay(0, FALSE));
+    EXPECT_FALSE(BASS_ChannelPlay(12345, FALSE));
+    EXPECT_EQ(BASS_ChannelIsActive(0), BASS_ACTIVE_STOPPED);
+    EXPECT_FALSE(BASS_StreamFree(0));
+    const AudioHandle stream = BASS_StreamCreateFile(FALSE, path.c_str(), 0, 0, STREAM_FLAGS);
+    EXPECT_TRUE(BASS_StreamFree(stream));
+    EXPECT_FALSE(BASS_StreamFree(stream));
+    EXPECT_FALSE(BASS_ChannelPlay(stream, FALSE));
+}
+
+TEST(AudioLibrary, TakesStreamVolumesFromZeroTo10000Only) {
+    EXPECT_TRUE(BASS_SetConfig(BASS_CONFIG_GVOL_STREAM, 0));
+    EXPECT_TRUE(BASS_SetConfig(BASS_CONFIG_GVOL_STREAM, 10000));
+    EXPECT_FALSE(BASS_SetConfig(BASS_CONFIG_GVOL_STREAM, 10001));
+    EXPECT_FALSE(BASS_SetConfig(BASS_CONFIG_GVOL_STREAM, static_cast<std::uint32_t>(-100)));
+    EXPECT_FALSE(BASS_SetConfig(1, 100));
+}
+
+}  // namespace

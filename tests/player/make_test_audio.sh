@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Writes the tone files the player's tests play into a folder, with a manifest
+# line "file frequency seconds" for each: every extension the player accepts,
+# and WAV and AIFF at several rates, sample sizes and channel counts.
+#   make_test_audio.sh <folder>
+set -euo pipefail
+out=$1
+mkdir -p "$out"
+cd "$out"
+seconds=${ZYN_TONE_SECONDS:-1.2}
+manifest=manifest.tmp
+: > "$manifest"
+
+tone() {  # file rate channels sox-encoding-args... ; frequency from $freq
+    local file=$1 rate=$2 channels=$3; shift 3
+    sox -n -r "$rate" -c "$channels" "$@" "$file" synth "$seconds" sine "$freq" vol 0.5
+    echo "$file $freq $seconds" >> "$manifest"
+}
+encoded() {  # file frequency rate channels ffmpeg-args...
+    local file=$1 rate=$2 channels=$3; shift 3
+    sox -n -r "$rate" -c "$channels" -b 16 source.wav synth "$seconds" sine "$freq" vol 0.5
+    ffmpeg -loglevel error -y -i source.wav "$@" "$file"
+    rm -f source.wav
+    echo "$file $freq $seconds" >> "$manifest"
+}
+
+freq=440 tone wav_s16_44100_stereo.wav 44100 2 -b 16 -e signed-integer
+freq=330 tone wav_u8_22050_mono.wav 22050 1 -b 8 -e unsigned-integer
+freq=494 tone wav_s24_48000_stereo.wav 48000 2 -b 24 -e signed-integer
+freq=523 tone wav_f32_32000_mono.wav 32000 1 -b 32 -e floating-point
+freq=587 tone aif_s16_44100_stereo.aif 44100 2 -b 16 -e signed-integer
+freq=659 tone aif_s8_22050_mono.aif 22050 1 -b 8 -e signed-integer
+freq=698 encoded mp3_44100_stereo.mp3 44100 2 -codec:a libmp3lame -b:a 128k
+freq=740 encoded mp3_22050_mono.mp3 22050 1 -codec:a libmp3lame -b:a 64k
+freq=784 encoded mp2_48000_stereo.mp2 48000 2 -codec:a mp2 -b:a 192k
+freq=988 encoded ogg_44100_stereo.ogg 44100 2 -codec:a libvorbis -q:a 4
+freq=1047 encoded ogg_22050_mono.ogg 22050 1 -codec:a libvorbis -q:a 4
+
+# MPEG layer I: only mp2enc writes it.
+freq=880
+sox -n -r 44100 -c 2 -b 16 source.wav synth "$seconds" sine "$freq" vol 0.5
+mp2enc -v 0 -l 1 -b 384 -r 44100 -o mp1_44100_stereo.mp1 < source.wav
+rm -f source.wav
+echo "mp1_44100_stereo.mp1 $freq $seconds" >> "$manifest"
+
+mv "$manifest" manifest.txt

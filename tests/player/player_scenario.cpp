@@ -1,0 +1,112 @@
+// Plays one scenario through the real audio output, for a script that
+// captures what the output hears and checks it:
+//   player_scenario formats <folder> <file>...   each file in turn, 0.5 s apart
+//   player_scenario volume <file>                 the file at volume 100, 0, then 25
+//   player_scenario pause <folder>                the player held, resumed, paused, resumed
+// Prints one line per step.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "config/playlist.h"
+#include "player/audio_library.h"
+#include "player/audio_test_support.h"
+#include "player/player.h"
+#include "startup/host_game.h"
+
+namespace {
+
+void say(const std::string& line) {
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+// Ends at once: the player thread and the audio thread never stop, and the
+// program's static data must not be torn down under them.
+[[noreturn]] void finish(int code) {
+    std::fflush(stdout);
+    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(code));
+    std::abort();
+}
+
+bool play_to_end(const std::string& path) {
+    const AudioHandle stream = BASS_StreamCreateFile(FALSE, path.c_str(), 0, 0, 0x20100);
+    if (stream == 0 || !BASS_ChannelPlay(stream, FALSE)) {
+        say("failed " + path);
+        BASS_StreamFree(stream);
+        return false;
+    }
+    const bool ended =
+        test::wait_until([&] { return BASS_ChannelIsActive(stream) == BASS_ACTIVE_STOPPED; }, 20000);
+    BASS_StreamFree(stream);
+    say((ended ? "played " : "did not end ") + path);
+    return ended;
+}
+
+int formats(int argc, char** argv) {
+    for (int i = 3; i < argc; ++i) {
+        if (!play_to_end(std::string(argv[2]) + "\\" + argv[i])) {
+            return 1;
+        }
+        Sleep(500);
+    }
+    return 0;
+}
+
+int volume(const std::string& file) {
+    for (int v : {100, 0, 25}) {
+        set_volume(v);
+        if (!play_to_end(file)) {
+            return 1;
+        }
+        Sleep(500);
+    }
+    return 0;
+}
+
+// One 3-second track: held for a second after it starts, heard for half a
+// second, paused for a second, heard again for a second.
+int pause_and_resume(const std::string& folder) {
+    playlist.folder = folder;
+    playlist.tracks = {{folder + "\\Tone - Held.wav", "ALL"}};
+    test::write_tone_wav(playlist.tracks[0].path, 3.0, 440);
+    start_player(nullptr);
+    skip_track();
+    say("started " + copy_now_playing() + " into the held output");
+    Sleep(1000);
+    resume_music();
+    Sleep(500);
+    pause_music();
+    Sleep(1000);
+    resume_music();
+    Sleep(1000);
+    say("done");
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        say("usage: player_scenario formats|volume|pause ...");
+        return 2;
+    }
+    const std::string scenario = argv[1];
+    if (scenario != "pause" && !BASS_Init(-1, 44100, 0, nullptr, nullptr)) {
+        say("no audio output");
+        finish(1);
+    }
+    if (scenario == "formats") {
+        finish(formats(argc, argv));
+    }
+    if (scenario == "volume") {
+        finish(volume(argv[2]));
+    }
+    if (scenario == "pause") {
+        finish(pause_and_resume(argv[2]));
+    }
+    say("unknown scenario " + scenario);
+    return 2;
+}

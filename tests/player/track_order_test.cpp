@@ -1,0 +1,242 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "config/playlist.h"
+#include "player/track_order.h"
+
+namespace {
+
+// A playlist of tracks with these tags, a fresh order state and a fixed seed.
+struct TrackOrderTest : ::testing::Test {
+    void use_tracks(const std::vector<std::string>& tags, std::uint32_t seed = 5489) {
+        playlist.tracks.clear();
+        for (std::size_t i = 0; i < tags.size(); ++i) {
+            playlist.tracks.push_back({"Music\\t" + std::to_string(i) + ".mp3", tags[i]});
+        }
+        order.clear();
+        position = 0;
+        shuffle_random = {};
+        shuffle_random.engine.seed(seed);
+        shuffle_random.ready = true;
+    }
+    std::vector<std::string> tags_of_order() const {
+        std::vector<std::string> tags;
+        for (auto index : order) {
+            tags.push_back(playlist.tracks[index].tag);
+        }
+        return tags;
+    }
+};
+
+bool is_permutation_of_all(const std::vector<std::uint32_t>& values, std::size_t count) {
+    std::vector<std::uint32_t> sorted = values;
+    std::sort(sorted.begin(), sorted.end());
+    std::vector<std::uint32_t> all(count);
+    std::iota(all.begin(), all.end(), 0u);
+    return sorted == all;
+}
+
+TEST(FlowRule, SaysWhatMayStartAndWhatIsCutInEveryFlowState) {
+    struct Row {
+        FlowState flow;
+        bool starts;
+        std::string start_excluded;
+        std::string cut_tag;
+    };
+    const Row rows[] = {
+        {0, false, "", ""},      {1, true, "IG", "IG"},  {2, false, "", "FE"},
+        {3, true, "IG", "IG"},   {4, true, "FE", ""},    {5, true, "FE", ""},
+        {6, true, "FE", "FE"},   {7, false, "", ""},     {255, false, "", ""},
+        {NO_FLOW_STATE, true, "", ""},
+    };
+    for (const Row& row : rows) {
+        const FlowRule rule = flow_rule(row.flow);
+        EXPECT_EQ(rule.starts, row.starts) << "flow " << row.flow;
+        if (row.starts) {
+            EXPECT_EQ(rule.start_excluded, row.start_excluded) << "flow " << row.flow;
+        }
+        EXPECT_EQ(rule.cut_tag, row.cut_tag) << "flow " << row.flow;
+    }
+}
+
+TEST_F(TrackOrderTest, ShuffleGivesEveryIndexOnceAndLeavesThePositionAlone) {
+    use_tracks(std::vector<std::string>(50, "ALL"));
+    position = 7;
+    shuffle_order();
+    EXPECT_TRUE(is_permutation_of_all(order, 50));
+    EXPECT_EQ(position, 7u);
+}
+
+// The draw-again method with its count over the whole order, as a reference:
+// the table of drawn indices must give the very same orders.
+TEST_F(TrackOrderTest, GivesTheSameOrdersAsDrawingAgainWithACountOverTheOrder) {
+    for (std::size_t count : {1u, 2u, 3u, 17u, 300u}) {
+        use_tracks(std::vector<std::string>(count, "ALL"), 1234 + count);
+        std::mt19937 engine(1234 + count);
+        std::uniform_int_distribution<std::uint32_t> distribution(0, count - 1);
+        for (int round = 0; round < 3; ++round) {
+            std::vector<std::uint32_t> expected;
+            for (std::size_t i = 0; i < count; ++i) {
+                std::uint32_t value = distribution(engine);
+                while (std::count(expected.begin(), expected.end(), value) != 0) {
+                    value = distribution(engine);
+                }
+                expected.push_back(value);
+            }
+            shuffle_order();
+            EXPECT_EQ(order, expected) << count << " tracks, round " << round;
+        }
+    }
+}
+
+// 4 tracks have 24 orders; 48000 shuffles put about 2000 in each. A chi-square
+// of 23 degrees of freedom stays below 49.7 with probability 0.999.
+TEST_F(TrackOrderTest, OrdersAreUniformlyDistributed) {
+    use_tracks({"ALL", "ALL", "ALL", "ALL"});
+    std::map<std::vector<std::uint32_t>, int> seen;
+    const int shuffles = 48000;
+    for (int i = 0; i < shuffles; ++i) {
+        shuffle_order();
+        ++seen[order];
+    }
+    ASSERT_EQ(seen.size(), 24u);
+    const double expected = shuffles / 24.0;
+    double chi_square = 0;
+    for (const auto& [permutation, times] : seen) {
+        chi_square += (times - expected) * (times - expected) / expected;
+    }
+    EXPECT_LT(chi_square, 49.7);
+    // And each track takes each place equally often.
+    use_tracks(std::vector<std::string>(10, "ALL"), 99);
+    std::vector<std::vector<int>> at(10, std::vector<int>(10, 0));
+    for (int i = 0; i < 20000; ++i) {
+        shuffle_order();
+        for (std::size_t place = 0; place < 10; ++place) {
+            ++at[order[place]][place];
+        }
+    }
+    for (const auto& places : at) {
+        for (int times : places) {
+            EXPECT_NEAR(times, 2000, 200);
+        }
+    }
+}
+
+TEST_F(TrackOrderTest, NoTracksLeaveTheOrderEmptyWhileThePositionGrows) {
+    use_tracks({});
+    shuffle_order();
+    EXPECT_TRUE(order.empty());
+    EXPECT_FALSE(next_allowed_position(1).has_value());
+    EXPECT_FALSE(next_allowed_position(NO_FLOW_STATE).has_value());
+    EXPECT_EQ(position, 2u);
+    EXPECT_FALSE(current_track_must_stop(2));
+}
+
+TEST_F(TrackOrderTest, TheFirstOrderIsWalkedFromItsSecondEntryAndLaterOnesWhole) {
+    use_tracks(std::vector<std::string>(5, "ALL"));
+    shuffle_order();
+    const auto first = order;
+    for (std::size_t i = 1; i < 5; ++i) {
+        EXPECT_EQ(next_allowed_position(1), first[i]);
+    }
+    for (int pass = 0; pass < 2; ++pass) {
+        std::vector<std::uint32_t> given;
+        for (int i = 0; i < 5; ++i) {
+            given.push_back(*next_allowed_position(NO_FLOW_STATE));
+            EXPECT_EQ(position, static_cast<std::uint32_t>(i));
+        }
+        EXPECT_EQ(given, order);
+        EXPECT_TRUE(is_permutation_of_all(given, 5));
+    }
+}
+
+TEST_F(TrackOrderTest, OneTrackIsGivenAtEveryRequest) {
+    use_tracks({"ALL"});
+    shuffle_order();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(next_allowed_position(4), 0u);
+        EXPECT_EQ(position, 0u);
+    }
+}
+
+TEST_F(TrackOrderTest, TwoTracksGiveTheSecondEntryThenTheFirstOfAFreshOrder) {
+    use_tracks({"ALL", "ALL"});
+    shuffle_order();
+    const auto first = order;
+    EXPECT_EQ(next_allowed_position(3), first[1]);
+    const auto track = next_allowed_position(3);
+    EXPECT_EQ(position, 0u);
+    EXPECT_EQ(track, order[0]);
+}
+
+TEST_F(TrackOrderTest, FlowStatesThatStartNothingStillAdvance) {
+    use_tracks({"ALL", "ALL", "ALL"});
+    shuffle_order();
+    for (FlowState flow : {0, 2, 7, 200}) {
+        const auto before = position;
+        EXPECT_FALSE(next_allowed_position(flow).has_value()) << "flow " << flow;
+        EXPECT_EQ(position, (before + 1) % 3) << "flow " << flow;
+    }
+}
+
+TEST_F(TrackOrderTest, ExcludedTagsNeverStartAndOnlyExactTagsExclude) {
+    // Only the two-letter texts restrict; case and blanks make another tag.
+    use_tracks({"FE", "IG", "ALL", "fe", "FE ", "Ig", "N/A", "F"});
+    shuffle_order();
+    struct Case {
+        FlowState flow;
+        std::string never;
+    };
+    for (const Case& c : {Case{1, "IG"}, Case{3, "IG"}, Case{4, "FE"}, Case{5, "FE"},
+                          Case{6, "FE"}}) {
+        std::map<std::string, int> started;
+        for (int i = 0; i < 200; ++i) {
+            ++started[playlist.tracks[*next_allowed_position(c.flow)].tag];
+        }
+        EXPECT_EQ(started.count(c.never), 0u) << "flow " << c.flow;
+        EXPECT_EQ(started.size(), 7u) << "flow " << c.flow;
+    }
+    std::map<std::string, int> anywhere;
+    for (int i = 0; i < 200; ++i) {
+        ++anywhere[playlist.tracks[*next_allowed_position(NO_FLOW_STATE)].tag];
+    }
+    EXPECT_EQ(anywhere.size(), 8u);
+}
+
+TEST_F(TrackOrderTest, TheTrackAtThePositionIsCutByItsTagAndTheFlowState) {
+    use_tracks({"FE", "IG", "ALL", "fe"});
+    shuffle_order();
+    struct Case {
+        FlowState flow;
+        std::string cut;  // empty: none
+    };
+    for (const Case& c : {Case{0, ""}, Case{1, "IG"}, Case{2, "FE"}, Case{3, "IG"}, Case{4, ""},
+                          Case{5, ""}, Case{6, "FE"}, Case{9, ""}, Case{NO_FLOW_STATE, ""}}) {
+        for (position = 0; position < 4; ++position) {
+            const std::string& tag = playlist.tracks[order[position]].tag;
+            EXPECT_EQ(current_track_must_stop(c.flow), !c.cut.empty() && tag == c.cut)
+                << "flow " << c.flow << ", tag " << tag;
+        }
+    }
+}
+
+TEST_F(TrackOrderTest, WhenEveryTrackIsExcludedARequestEndsAfterOneFreshOrder) {
+    for (std::size_t count : {1u, 2u, 6u}) {
+        use_tracks(std::vector<std::string>(count, "FE"));
+        shuffle_order();
+        for (int request = 0; request < 3; ++request) {
+            EXPECT_FALSE(next_allowed_position(6).has_value());
+            EXPECT_EQ(position, count - 1) << count << " tracks";
+        }
+        // Tracks that are allowed are found again afterwards.
+        playlist.tracks[0].tag = "ALL";
+        EXPECT_EQ(next_allowed_position(6), 0u);
+    }
+}
+
+}  // namespace
