@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "hook/hook_table.h"
+#include "overlay/render_hooks.h"
 #include "startup/crash_dump.h"
 #include "startup/log.h"
 #include "startup/startup_guard.h"
@@ -43,7 +44,8 @@ static void run_startup_steps(void*) {
     hook_engine_init();
 
     // Here, in this order: the game patches with the package hook, the
-    // configuration with the music library, the render-API binding.
+    // configuration with the music library.
+    bind_render_hooks();
 
     // From here on hooks jump into this library: it must stay loaded.
     game_code_changed = true;
