@@ -7,8 +7,8 @@
 #include "config/configuration.h"
 #include "hook/hook_table.h"
 #include "overlay/render_hooks.h"
-#include "startup/game_patches.h"
 #include "startup/crash_dump.h"
+#include "startup/game_patches.h"
 #include "startup/log.h"
 #include "startup/startup_guard.h"
 
