@@ -38,18 +38,20 @@ class Run:
         return f"exit code {self.code}\n--- output:\n{self.output}\n--- report:\n{report}"
 
 
-def run_host(build, folder, script, options=(), game=True, plugin=True):
-    """Runs the host in `folder`, set up as a game folder."""
+def run_host(build, folder, script, options=(), game="SPEED2.exe", plugin="zyn.x86.asi",
+             env=None):
+    """Runs the host in `folder`, set up as a game folder: the game's executable
+    name (None for none) and the plug-in built as `plugin` (None for none)."""
     shutil.copy(os.path.join(build, "zyn_demo_host.exe"), folder)
     if plugin:
-        shutil.copy(os.path.join(build, "zyn.x86.asi"), folder)
+        shutil.copy(os.path.join(build, plugin), os.path.join(folder, "zyn.x86.asi"))
     if game:
-        open(os.path.join(folder, "SPEED2.exe"), "wb").close()
+        open(os.path.join(folder, game), "wb").close()
     with open(os.path.join(folder, "scenario.txt"), "w") as out:
         out.write(script)
     command = [WINE_RUN, "zyn_demo_host.exe", "--script", "scenario.txt", *options]
     completed = subprocess.run(command, cwd=folder, capture_output=True, text=True,
-                               errors="replace")
+                               errors="replace", env={**os.environ, **(env or {})})
     return Run(folder, completed)
 
 
@@ -101,7 +103,7 @@ def plain_game_without_plugin(build, folder):
         run-game-code
         wait 2 frames
         screenshot plain.png
-    """, options=["--no-plugin"], plugin=False)
+    """, options=["--no-plugin"], plugin=None)
     check(run.code == 0, "the host did not end cleanly", run)
     check(run.records("plugin") == [["disabled"]], "plug-in state", run)
     check(run.records("render") == [["d3d9", "ok"]], "render state", run)
@@ -127,7 +129,7 @@ def every_render_api_presents(build, folder):
         case_folder = os.path.join(folder, api)
         os.mkdir(case_folder)
         run = run_host(build, case_folder, "wait 2 frames\nscreenshot plain.png\n",
-                       options=["--no-plugin", "--api", api], plugin=False)
+                       options=["--no-plugin", "--api", api], plugin=None)
         check(run.code == 0 and run.records("render") == [[api, "ok"]], f"{api} failed", run)
         image = read_png(os.path.join(case_folder, "plain.png"))
         for x, y in [(0, 0), (400, 300), (799, 599)]:
@@ -150,7 +152,7 @@ def plugin_detects_game_1(build, folder):
 def plugin_universal_mode(build, folder):
     """Without a known executable in the current directory, universal mode; the
     host's own name does not count."""
-    run = run_host(build, folder, "wait 1 frames\n", options=["--api", "none"], game=False)
+    run = run_host(build, folder, "wait 1 frames\n", options=["--api", "none"], game=None)
     check(run.code == 0, "the host did not end cleanly", run)
     check(run.records("startup") == [["0x0"]], "the start-up thread did not end normally", run)
     check(["[ INFO ] No game found! Switching to universal mode."] in run.records("console"),
@@ -161,9 +163,9 @@ def bad_host_input(build, folder):
     """A malformed script line or a missing plug-in ends the host at once with a
     clear message and a non-zero exit."""
     cases = [
-        ("wait 1 frames\nflow three\n", True, 2, "scenario.txt: line 2: flow takes one number"),
-        ("jump 3\n", True, 2, "line 1: unknown step 'jump'"),
-        ("wait 1 frames\n", False, 4, "the plug-in is missing"),
+        ("wait 1 frames\nflow three\n", "zyn.x86.asi", 2, "scenario.txt: line 2: flow takes one number"),
+        ("jump 3\n", "zyn.x86.asi", 2, "line 1: unknown step 'jump'"),
+        ("wait 1 frames\n", None, 4, "the plug-in is missing"),
     ]
     for number, (script, plugin, code, message) in enumerate(cases):
         case_folder = os.path.join(folder, str(number))
@@ -173,10 +175,73 @@ def bad_host_input(build, folder):
               f"case {number}: expected exit {code} and '{message}'", run)
 
 
+PATCHED_PLACES = [["0x4ac950", "c3"], ["0x534535", "eb"], ["0x4b6eda", "e9b3000000"],
+                  ["0x4c347b", "e9b3000000"]]
+# EAX = game_id - 1 = 0 with the flags of that subtraction (zero, even parity),
+# every other register and the stack as the game had them.
+RESUMED_IN_GAME_1 = ["0x0", "0x11111111", "0x22222222", "0x33333333", "0x44444444",
+                     "0x66666666", "0x12345678", "0x0", "0x44", "0xc0ffee00"]
+
+
+def game_patches_in_game_1(build, folder):
+    """In game 1 the five places hold the patch bytes, and the game runs through
+    the jump into the handler, wherever the plug-in was loaded."""
+    for number, options in enumerate([[], ["--occupy-plugin-base"]]):
+        case_folder = os.path.join(folder, str(number))
+        os.mkdir(case_folder)
+        run = run_host(build, case_folder, "run-game-code\n", options=["--api", "none", *options])
+        check(run.code == 0 and run.records("startup") == [["0x0"]], "start-up failed", run)
+        base, preferred = run.records("plugin-base")[0]
+        check((base != preferred) == bool(options), "the plug-in was not placed as asked", run)
+        patches = run.records("patch")
+        check(patches[:4] == PATCHED_PLACES, "wrong patch bytes", run)
+        check(patches[4][0] == "0x57eda3" and patches[4][1].startswith("e9"), "no jump", run)
+        check(run.records("paths") == [["0", "2", "2", "2"]], "the patched paths were not taken", run)
+        check(run.records("resume") == [RESUMED_IN_GAME_1], "wrong state at 0x57eda8", run)
+        check(run.records("variable") == [["0x83aa30", "0x0"], ["0x83aa34", "0x0"]],
+              "the game variables were not cleared", run)
+
+
+def no_patches_outside_game_1(build, folder):
+    """In games 0 and 2 and in universal mode not one byte of the game changes."""
+    for game in ["SPEED.exe", "NFSC.exe", None]:
+        case_folder = os.path.join(folder, str(game))
+        os.mkdir(case_folder)
+        run = run_host(build, case_folder, "run-game-code\n", options=["--api", "none"], game=game)
+        check(run.code == 0 and run.records("startup") == [["0x0"]], f"{game}: start-up failed", run)
+        check(run.records("region") == [["unchanged"]], f"{game}: the game's image changed", run)
+        check(run.records("paths") == [["1", "1", "1", "1"]], f"{game}: a patched path", run)
+
+
+def startup_failure_leaves_a_dump(build, folder):
+    """A fault in the start-up leaves a readable minidump named from local time
+    and one message; before any patch the plug-in unloads, after one it stays
+    and the game keeps running through it."""
+    for step, stays in [("detect", False), ("patches", True)]:
+        case_folder = os.path.join(folder, step)
+        os.mkdir(case_folder)
+        run = run_host(build, case_folder, "run-game-code\n", options=["--api", "none"],
+                       plugin="zyn_faulty.x86.asi", env={"ZYN_FAULT_AFTER": step})
+        check(run.code == 0, f"{step}: the host did not survive", run)
+        check(run.records("startup") == [["0xdecea5ed"]], f"{step}: not ended by the guard", run)
+        check(run.records("plugin-after-startup") == [["loaded" if stays else "unloaded"]],
+              f"{step}: wrong unloading", run)
+        dumps = [name for name in os.listdir(case_folder) if name.startswith("zyn-")]
+        check(len(dumps) == 1 and len(dumps[0]) == len("zyn-20240131235959.dmp"),
+              f"{step}: dumps {dumps}", run)
+        with open(os.path.join(case_folder, dumps[0]), "rb") as dump:
+            check(dump.read(4) == b"MDMP", f"{step}: not a minidump", run)
+        check(run.records("messagebox") == [["ZYN", f"A minidump has been written to {dumps[0]}."]],
+              f"{step}: wrong message", run)
+        if stays:
+            check(run.records("resume") == [RESUMED_IN_GAME_1], "the game stopped working", run)
+
+
 SCENARIOS = {
     function.__name__: function
-    for function in [plain_game_without_plugin, every_render_api_presents, plugin_detects_game_1, plugin_universal_mode,
-                     bad_host_input]
+    for function in [plain_game_without_plugin, every_render_api_presents, plugin_detects_game_1,
+                     plugin_universal_mode, bad_host_input, game_patches_in_game_1,
+                     no_patches_outside_game_1, startup_failure_leaves_a_dump]
 }
 
 
