@@ -496,6 +496,12 @@ int main(int argc, char** argv) {
         ++frames;
         if (wait_frames > 0) --wait_frames;
     }
+    // What the last steps posted still reaches the window before the report.
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
     write_report(options, frames);
     std::fflush(nullptr);
     ExitProcess(0);
