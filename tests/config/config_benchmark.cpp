@@ -13,6 +13,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -105,6 +106,23 @@ std::size_t bare_walk(const fs::path& folder) {
         ++entries;
     }
     return entries;
+}
+
+// The file as it reads after the player renamed every folder in other letter
+// case: each key is still listed, but only in lower case, so that every track
+// needs the search of its key in the text.
+std::string with_lower_case_keys(const std::string& file) {
+    std::string text = file;
+    std::size_t trax = text.find("[trax]\n");
+    for (std::size_t line = trax + 7; trax != std::string::npos && line < text.size();) {
+        std::size_t equals = text.find(" = ", line);
+        std::size_t end = text.find('\n', line);
+        for (std::size_t i = line; i < equals && i < end; ++i) {
+            text[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[i])));
+        }
+        line = end == std::string::npos ? end : end + 1;
+    }
+    return text;
 }
 
 std::string read_text(const std::string& path) {
@@ -221,11 +239,15 @@ int main(int argc, char** argv) {
         Time later = time_start(load_configuration_in, folder, &first_file, nullptr);
         scanned = scanned_tracks(music_narrow);
         Time later_config = time_start(load_configuration_in, folder, &first_file, &scanned);
+        std::string renamed_file = with_lower_case_keys(first_file);
+        Time renamed_config = time_start(load_configuration_in, folder, &renamed_file, &scanned);
 
         std::vector<Time> row = {walk, scan, first, first_config, walk_more, scan_more, later,
                                  later_config};
         print_row("wall", tracks, row, &Time::wall);
         print_row("cpu", tracks, row, &Time::cpu);
+        std::printf("%7d later config with every key in other letter case: %.1f wall, %.1f cpu\n",
+                    tracks, renamed_config.wall, renamed_config.cpu);
         if (plain) {
             Time plain_later =
                 time_start(reference_load_configuration_in, folder, &first_file, &scanned, 1);
