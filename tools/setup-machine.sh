@@ -72,8 +72,9 @@ packages=(
     cmake ninja-build dpkg-dev pkg-config
     wine wine32:i386 libwine:i386
     xvfb xauth x11-utils
-    libgl1-mesa-dri:i386 libglx-mesa0:i386 libasound2:i386 libasound2-plugins:i386
+    libgl1-mesa-dri:i386 libglx-mesa0:i386 libgl1:i386 libasound2:i386 libasound2-plugins:i386
     sox libsox-fmt-all ffmpeg mjpegtools
+    fonts-noto-core fonts-noto-cjk
     python3
 )
 missing=()

@@ -4,12 +4,23 @@
 #include <filesystem>
 #include <iostream>
 
+#include "config/configuration.h"
+#include "hook/hook_table.h"
+#include "overlay/render_hooks.h"
 #include "startup/crash_dump.h"
+#include "startup/game_patches.h"
 #include "startup/log.h"
 #include "startup/startup_guard.h"
 
 HMODULE module_handle = nullptr;
 std::atomic<bool> game_code_changed{false};
+void (*startup_step_done)(const char* step) = nullptr;
+
+static void report_step_done(const char* step) {
+    if (startup_step_done) {
+        startup_step_done(step);
+    }
+}
 
 void detect_game() {
     for (std::size_t i = 0; i < known_games.size(); ++i) {
@@ -38,6 +49,23 @@ static void open_debug_console() {
 static void run_startup_steps(void*) {
     open_debug_console();
     detect_game();
+    report_step_done("detect");
+    // Already up when the render-API kit came first: no error.
+    hook_engine_init();
+    // The patches address game 1's executable: no other game is touched.
+    if (game_patch_switch == 1 && game_id == HOSTED_GAME) {
+        apply_game_patches();
+    }
+    report_step_done("patches");
+    load_configuration();
+    report_step_done("configuration");
+    // From here on hooks jump into this library (the kit turns each render
+    // hook on as it binds it): it must stay loaded.
+    game_code_changed = true;
+    bind_render_hooks();
+    report_step_done("render");
+    hook_enable(all_hooks);
+    report_step_done("enable");
 }
 
 static void on_startup_failure(void* module) {

@@ -16,6 +16,10 @@ extern HMODULE module_handle;
 // game would jump into freed code.
 extern std::atomic<bool> game_code_changed;
 
+// Null in the plug-in; a test build sets it to see each start-up step end
+// ("detect", "patches", "configuration", "render", "enable").
+extern void (*startup_step_done)(const char* step);
+
 // Looks for the known executables in the current directory, sets game_id and
 // logs the result. Throws std::filesystem::filesystem_error ("exists") when an
 // existence query fails for another reason than a missing entry.

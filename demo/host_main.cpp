@@ -1,0 +1,502 @@
+// The demo host: a stand-in for the game. It maps the game's image, loads the
+// plug-in from its own folder as a loader does, opens a window with a render
+// device, and plays a scenario script against it; at the end it writes what
+// happened into a report.
+//
+//   zyn_demo_host --script FILE [--report FILE] [--api API] [--no-plugin]
+//                 [--occupy-plugin-base] [--size WIDTHxHEIGHT]
+// --occupy-plugin-base takes the plug-in's preferred address first, so that
+// it is loaded (relocated) elsewhere.
+// API is d3d9 (the default), d3d10, d3d11, opengl or none.
+//
+// Report lines are tab-separated, the first field naming the record:
+//   plugin <loaded|disabled>          startup <exit code of its start-up thread>
+//   render <api> <ok|error>           call <address> <result> <argument>...
+//   key <message> <wparam> <lparam>   syscommand <wparam>
+//   messagebox <caption> <text>       paths <4 answers: 1 original, 2 patched>
+//   resume <eax> <ebx> <ecx> <edx> <esi> <edi> <ebp> <esp offset> <flags> <stack marker>
+//   variable <address> <value>        screenshot <file> <saved|failed>
+//   audio <format> <capture file>     frames <count>
+//   console-window <title> <0|1 visible>   console <a line of the plug-in's console>
+//   plugin-base <address> <preferred address>   plugin-after-startup <loaded|unloaded>
+//   region <unchanged|changed: the game's image after the start-up>
+//   patch <address> <bytes there after the start-up>
+//   loaded <package> <what the game's function gave its caller>
+// Exit codes: 0 done, 2 bad command line or script, 3 the game image or the
+// render API cannot be set up, 4 the plug-in cannot be loaded.
+#include <windows.h>
+#include <tlhelp32.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "game_image.h"
+#include "host_render.h"
+#include "host_script.h"
+#include "message_box_watcher.h"
+#include "startup/host_game.h"
+
+namespace {
+
+constexpr std::uint8_t CLEAR_COLOUR[3] = {32, 64, 128};
+
+struct Options {
+    std::string script_file;
+    std::string report_file = "host-report.txt";
+    std::string api_name = "d3d9";
+    HostRenderApi api = HostRenderApi::D3D9;
+    bool load_plugin = true;
+    bool occupy_plugin_base = false;
+    int width = 800;
+    int height = 600;
+};
+
+std::vector<std::string> report;
+bool quit_requested = false;
+
+std::string hex(std::uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%lx", static_cast<unsigned long>(value));
+    return text;
+}
+
+std::string escaped(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\t') out += "\\t";
+        else if (c == '\n') out += "\\n";
+        else if (c == '\r') out += "\\r";
+        else if (c == '\\') out += "\\\\";
+        else out += c;
+    }
+    return out;
+}
+
+void add_report(std::initializer_list<std::string> fields) {
+    std::string line;
+    for (const std::string& field : fields) {
+        line += (line.empty() ? "" : "\t") + field;
+    }
+    report.push_back(line);
+}
+
+[[noreturn]] void fail(int code, const std::string& message) {
+    std::fprintf(stderr, "zyn_demo_host: %s\n", message.c_str());
+    std::fflush(stderr);
+    std::exit(code);
+}
+
+const char* key_message_name(UINT message) {
+    switch (message) {
+    case WM_KEYDOWN: return "WM_KEYDOWN";
+    case WM_KEYUP: return "WM_KEYUP";
+    case WM_SYSKEYDOWN: return "WM_SYSKEYDOWN";
+    case WM_SYSKEYUP: return "WM_SYSKEYUP";
+    case WM_CHAR: return "WM_CHAR";
+    case WM_SYSCHAR: return "WM_SYSCHAR";
+    }
+    return nullptr;
+}
+
+// The game's own window procedure: it records what reaches it.
+LRESULT CALLBACK game_window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (const char* name = key_message_name(message)) {
+        add_report({"key", name, hex(wparam), hex(lparam)});
+        return 0;  // not to DefWindowProc: Alt would open a menu loop the game has no use for
+    }
+    switch (message) {
+    case WM_SYSCOMMAND:
+        add_report({"syscommand", hex(wparam & 0xFFF0)});
+        return 0;  // a game keeps its window as it is
+    case WM_CLOSE:
+        quit_requested = true;
+        return 0;
+    }
+    return DefWindowProcA(window, message, wparam, lparam);
+}
+
+Options parse_options(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= argc) {
+                fail(2, arg + " needs a value");
+            }
+            return argv[++i];
+        };
+        if (arg == "--script") {
+            options.script_file = value();
+        } else if (arg == "--report") {
+            options.report_file = value();
+        } else if (arg == "--api") {
+            options.api_name = value();
+            if (!parse_render_api(options.api_name, options.api)) {
+                fail(2, "unknown render API '" + options.api_name + "' (d3d9, d3d10, d3d11, opengl or none)");
+            }
+        } else if (arg == "--no-plugin") {
+            options.load_plugin = false;
+        } else if (arg == "--occupy-plugin-base") {
+            options.occupy_plugin_base = true;
+        } else if (arg == "--size") {
+            if (std::sscanf(value().c_str(), "%dx%d", &options.width, &options.height) != 2 ||
+                options.width < 64 || options.height < 64 || options.width > 4096 ||
+                options.height > 4096) {
+                fail(2, "--size takes WIDTHxHEIGHT, each 64 to 4096");
+            }
+        } else {
+            fail(2, "unknown option '" + arg + "'");
+        }
+    }
+    if (options.script_file.empty()) {
+        fail(2, "usage: zyn_demo_host --script FILE [--report FILE] "
+                "[--api d3d9|d3d10|d3d11|opengl|none] [--no-plugin] [--occupy-plugin-base] [--size WIDTHxHEIGHT]");
+    }
+    return options;
+}
+
+Script read_script(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        fail(2, "cannot read the script " + file);
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    Script script = parse_script(text.str());
+    if (!script.error.empty()) {
+        fail(2, file + ": " + script.error);
+    }
+    return script;
+}
+
+std::set<DWORD> own_threads() {
+    std::set<DWORD> ids;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+        if (entry.th32OwnerProcessID == GetCurrentProcessId()) {
+            ids.insert(entry.th32ThreadID);
+        }
+        entry.dwSize = sizeof entry;
+    }
+    CloseHandle(snapshot);
+    return ids;
+}
+
+// The preferred base address and size of a DLL file, from its PE header.
+bool preferred_placement(const std::string& path, std::uint32_t& base, std::uint32_t& size) {
+    std::ifstream in(path, std::ios::binary);
+    char header[0x400] = {};
+    in.read(header, sizeof header);
+    std::uint32_t pe = 0;
+    std::memcpy(&pe, header + 0x3c, 4);
+    if (!in.gcount() || pe + 0x54 > sizeof header) {
+        return false;
+    }
+    std::memcpy(&base, header + pe + 0x34, 4);   // OptionalHeader.ImageBase
+    std::memcpy(&size, header + pe + 0x50, 4);   // OptionalHeader.SizeOfImage
+    return true;
+}
+
+std::uint64_t game_region_hash() {
+    std::uint64_t hash = 14695981039346656037ull;
+    for (auto at = reinterpret_cast<const std::uint8_t*>(0x400000);
+         at < reinterpret_cast<const std::uint8_t*>(host::FLOW_STATE + 4); ++at) {
+        hash = (hash ^ *at) * 1099511628211ull;
+    }
+    return hash;
+}
+
+// Loads the plug-in from the host's own folder and waits for the threads it
+// started to end, so that a scenario starts from a finished start-up.
+void load_plugin(const Options& options) {
+    char own_path[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, own_path, MAX_PATH);
+    std::string path = own_path;
+    path = path.substr(0, path.find_last_of('\\') + 1) + "zyn.x86.asi";
+    if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        fail(4, "the plug-in is missing: " + path);
+    }
+    std::uint32_t preferred = 0, size = 0;
+    preferred_placement(path, preferred, size);
+    if (options.occupy_plugin_base &&
+        !VirtualAlloc(reinterpret_cast<void*>(preferred), size, MEM_RESERVE, PAGE_NOACCESS)) {
+        fail(4, "cannot occupy the plug-in's preferred address " + hex(preferred));
+    }
+    std::uint64_t region_before = game_region_hash();
+    std::set<DWORD> before = own_threads();
+    HMODULE plugin = LoadLibraryA(path.c_str());
+    if (!plugin) {
+        fail(4, "cannot load the plug-in " + path + " (error " + std::to_string(GetLastError()) + ")");
+    }
+    add_report({"plugin", "loaded"});
+    add_report({"plugin-base", hex(reinterpret_cast<std::uint32_t>(plugin)), hex(preferred)});
+    for (DWORD id : own_threads()) {
+        if (before.count(id)) {
+            continue;
+        }
+        HANDLE thread = OpenThread(SYNCHRONIZE | THREAD_QUERY_INFORMATION, FALSE, id);
+        if (!thread) {
+            continue;  // already gone
+        }
+        if (WaitForSingleObject(thread, 60000) == WAIT_OBJECT_0) {
+            DWORD code = 0;
+            GetExitCodeThread(thread, &code);
+            add_report({"startup", hex(code)});
+        }
+        CloseHandle(thread);
+    }
+    add_report({"plugin-after-startup", GetModuleHandleA(path.c_str()) ? "loaded" : "unloaded"});
+    add_report({"region", game_region_hash() == region_before ? "unchanged" : "changed"});
+    const std::pair<std::uintptr_t, int> places[] = {
+        {host::PATCH_RETURN, 1}, {host::PATCH_SHORT_JUMP, 1}, {host::PATCH_JUMP_1, 5},
+        {host::PATCH_JUMP_2, 5}, {host::PATCH_HANDLER_JUMP, 5}};
+    for (auto [address, length] : places) {
+        std::string bytes;
+        for (int i = 0; i < length; ++i) {
+            char text[4];
+            std::snprintf(text, sizeof text, "%02x", reinterpret_cast<const std::uint8_t*>(address)[i]);
+            bytes += text;
+        }
+        add_report({"patch", hex(address), bytes});
+    }
+}
+
+HWND create_game_window(int width, int height) {
+    WNDCLASSA window_class{};
+    window_class.lpfnWndProc = game_window_procedure;
+    window_class.hInstance = GetModuleHandleA(nullptr);
+    window_class.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    window_class.lpszClassName = "ZynDemoGame";
+    RegisterClassA(&window_class);
+    RECT frame{0, 0, width, height};
+    AdjustWindowRect(&frame, WS_OVERLAPPEDWINDOW, FALSE);
+    HWND window = CreateWindowA("ZynDemoGame", "ZYN demo host", WS_OVERLAPPEDWINDOW, 0, 0,
+                                frame.right - frame.left, frame.bottom - frame.top, nullptr,
+                                nullptr, window_class.hInstance, nullptr);
+    if (!window) {
+        fail(3, "cannot create the game window");
+    }
+    ShowWindow(window, SW_SHOW);
+    SetForegroundWindow(window);
+    SetFocus(window);
+    return window;
+}
+
+bool key_is_down[256] = {};
+
+void post_key(HWND window, unsigned key, bool down) {
+    bool alt = key_is_down[VK_MENU] && key != VK_MENU;
+    UINT message = down ? (alt || key == VK_MENU ? WM_SYSKEYDOWN : WM_KEYDOWN)
+                        : (alt ? WM_SYSKEYUP : WM_KEYUP);
+    LPARAM lparam = 1 | (MapVirtualKeyA(key, MAPVK_VK_TO_VSC) << 16);
+    if (alt) lparam |= 1 << 29;
+    if (key_is_down[key]) lparam |= 1 << 30;
+    if (!down) lparam |= 1u << 31 | 1 << 30;
+    key_is_down[key] = down;
+    PostMessageA(window, message, key, lparam);
+}
+
+void move_mouse(HWND window, int x, int y) {
+    POINT point{x, y};
+    ClientToScreen(window, &point);
+    SetCursorPos(point.x, point.y);
+    PostMessageA(window, WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
+}
+
+void report_game_code() {
+    PatchedPaths paths = run_patched_places();
+    add_report({"paths", std::to_string(paths.return_patch), std::to_string(paths.short_jump),
+                std::to_string(paths.jump_1), std::to_string(paths.jump_2)});
+    ResumeState state = run_handler_jump();
+    add_report({"resume", hex(state.eax), hex(state.ebx), hex(state.ecx), hex(state.edx),
+                hex(state.esi), hex(state.edi), hex(state.ebp), hex(state.esp_offset),
+                hex(state.eflags), hex(state.stack_marker)});
+}
+
+// The plug-in's debug console, if it opened one: its title, whether it shows,
+// and the non-blank lines of its screen.
+void report_console() {
+    HWND console_window = GetConsoleWindow();
+    if (!console_window) {
+        return;
+    }
+    char title[256] = {};
+    GetConsoleTitleA(title, sizeof title);
+    add_report({"console-window", escaped(title), IsWindowVisible(console_window) ? "1" : "0"});
+    HANDLE console = CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                                 nullptr);
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (console == INVALID_HANDLE_VALUE || !GetConsoleScreenBufferInfo(console, &info)) {
+        return;
+    }
+    std::vector<char> row(info.dwSize.X);
+    for (SHORT y = 0; y < info.dwSize.Y; ++y) {
+        DWORD read = 0;
+        ReadConsoleOutputCharacterA(console, row.data(), info.dwSize.X, COORD{0, y}, &read);
+        std::string line(row.data(), read);
+        line.erase(line.find_last_not_of(std::string(" \0", 2)) + 1);
+        if (!line.empty()) {
+            add_report({"console", escaped(line)});
+        }
+    }
+    CloseHandle(console);
+}
+
+void write_report(const Options& options, int frames) {
+    report_console();
+    for (const GameCall& call : game_calls()) {
+        std::string line = "call\t" + hex(call.function) + "\t" + hex(call.result);
+        for (const std::string& arg : call.args) {
+            line += "\t" + escaped(arg);
+        }
+        report.push_back(line);
+    }
+    for (const SeenMessageBox& box : seen_message_boxes()) {
+        add_report({"messagebox", escaped(box.caption), escaped(box.text)});
+    }
+    add_report({"variable", hex(host::VARIABLE_1), hex(read_game_word(host::VARIABLE_1))});
+    add_report({"variable", hex(host::VARIABLE_2), hex(read_game_word(host::VARIABLE_2))});
+    if (const char* capture = std::getenv("ZYN_AUDIO_CAPTURE")) {
+        add_report({"audio", "S16_LE 44100 Hz 2 channels", capture});
+    }
+    add_report({"frames", std::to_string(frames)});
+    std::string temporary = options.report_file + ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        for (const std::string& line : report) {
+            out << line << '\n';
+        }
+        if (!out.flush()) {
+            fail(2, "cannot write the report " + options.report_file);
+        }
+    }
+    MoveFileExA(temporary.c_str(), options.report_file.c_str(), MOVEFILE_REPLACE_EXISTING);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options = parse_options(argc, argv);
+    Script script = read_script(options.script_file);
+
+    start_message_box_watcher();
+    if (!map_game_image()) {
+        fail(3, "cannot map the game's image at 0x400000 (see ZYN_GAME_IMAGE_LINK_OPTIONS)");
+    }
+    if (!load_render_module(options.api)) {
+        fail(3, "the render API's module is missing: " + options.api_name);
+    }
+    if (options.load_plugin) {
+        load_plugin(options);
+    } else {
+        add_report({"plugin", "disabled"});
+    }
+
+    HWND window = create_game_window(options.width, options.height);
+    std::string error;
+    if (!open_renderer(options.api, window, options.width, options.height, error)) {
+        add_report({"render", options.api_name, escaped(error)});
+        write_report(options, 0);
+        fail(3, error);
+    }
+    add_report({"render", options.api_name, "ok"});
+
+    int frames = 0;
+    std::size_t next_step = 0;
+    int wait_frames = 0;
+    DWORD wait_until = 0;
+    int release_button_in = -1;
+    std::string pending_screenshot;
+    while (!quit_requested) {
+        MSG message;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+        }
+        if (release_button_in >= 0 && release_button_in-- == 0) {
+            PostMessageA(window, WM_LBUTTONUP, 0, 0);
+        }
+        while (wait_frames == 0 && GetTickCount() >= wait_until && next_step < script.steps.size() &&
+               pending_screenshot.empty()) {
+            const ScriptStep& step = script.steps[next_step++];
+            switch (step.kind) {
+            case StepKind::Package:
+                add_report({"loaded", escaped(step.text),
+                            hex(load_package(step.numbers[0], step.text.c_str(), step.numbers[1]))});
+                break;
+            case StepKind::Flow:
+                set_flow_state(step.numbers[0]);
+                break;
+            case StepKind::KeyDown:
+            case StepKind::KeyPress:
+                for (unsigned key : step.keys) post_key(window, key, true);
+                if (step.kind == StepKind::KeyDown) break;
+                [[fallthrough]];
+            case StepKind::KeyUp:
+                for (auto key = step.keys.rbegin(); key != step.keys.rend(); ++key) {
+                    post_key(window, *key, false);
+                }
+                break;
+            case StepKind::KeyRepeat:
+                for (std::uint32_t i = 0; i < step.numbers[0]; ++i) {
+                    post_key(window, step.keys[0], true);
+                }
+                break;
+            case StepKind::SysCommand:
+                PostMessageA(window, WM_SYSCOMMAND, step.numbers[0], 0);
+                break;
+            case StepKind::Mouse:
+            case StepKind::Click:
+                move_mouse(window, step.numbers[0], step.numbers[1]);
+                if (step.kind == StepKind::Click) {
+                    PostMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON,
+                                 MAKELPARAM(step.numbers[0], step.numbers[1]));
+                    release_button_in = 2;
+                }
+                break;
+            case StepKind::WaitFrames:
+                wait_frames = static_cast<int>(step.numbers[0]);
+                break;
+            case StepKind::WaitMilliseconds:
+                wait_until = GetTickCount() + step.numbers[0];
+                break;
+            case StepKind::Screenshot:
+                pending_screenshot = step.text;
+                break;
+            case StepKind::RunGameCode:
+                report_game_code();
+                break;
+            case StepKind::Quit:
+                quit_requested = true;
+                break;
+            }
+            if (quit_requested) break;
+        }
+        if (next_step == script.steps.size() && wait_frames == 0 && GetTickCount() >= wait_until &&
+            pending_screenshot.empty()) {
+            quit_requested = true;  // the script's end is its quit
+        }
+        if (quit_requested) break;
+
+        bool saved = false;
+        render_frame(options.api, CLEAR_COLOUR, pending_screenshot, saved);
+        if (!pending_screenshot.empty()) {
+            add_report({"screenshot", pending_screenshot, saved ? "saved" : "failed"});
+            pending_screenshot.clear();
+        }
+        ++frames;
+        if (wait_frames > 0) --wait_frames;
+    }
+    write_report(options, frames);
+    std::fflush(nullptr);
+    ExitProcess(0);
+}

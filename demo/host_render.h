@@ -1,0 +1,36 @@
+// The demo host's picture: a window cleared to one colour each frame through
+// the chosen render API, presented, and read back for screenshots.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum class HostRenderApi { None, D3D9, D3D10, D3D11, OpenGL };
+
+bool parse_render_api(const std::string& name, HostRenderApi& api);
+
+// Loads the API's system module, as a game that imports it has it loaded
+// before any plug-in starts. False when the module is missing.
+bool load_render_module(HostRenderApi api);
+
+// Creates the device for the window; on failure `error` says why.
+bool open_renderer(HostRenderApi api, HWND window, int width, int height, std::string& error);
+
+// One frame cleared to `rgb`. With a screenshot file, the picture as it is
+// presented (everything drawn into the frame, overlays included) is saved
+// there as PNG; `saved` tells whether that worked.
+void render_frame(HostRenderApi api, const std::uint8_t rgb[3], const std::string& screenshot,
+                  bool& saved);
+
+// Per API.
+bool d3d9_open(HWND window, int width, int height, std::string& error);
+void d3d9_frame(const std::uint8_t rgb[3], const std::string& screenshot, bool& saved);
+bool d3d10_open(HWND window, int width, int height, std::string& error);
+void d3d10_frame(const std::uint8_t rgb[3], const std::string& screenshot, bool& saved);
+bool d3d11_open(HWND window, int width, int height, std::string& error);
+void d3d11_frame(const std::uint8_t rgb[3], const std::string& screenshot, bool& saved);
+bool opengl_open(HWND window, int width, int height, std::string& error);
+void opengl_frame(const std::uint8_t rgb[3], const std::string& screenshot, bool& saved);

@@ -1,0 +1,89 @@
+#include <d3d10.h>
+
+#include "host_render.h"
+#include "png_writer.h"
+
+namespace {
+
+ID3D10Device* device = nullptr;
+IDXGISwapChain* swap_chain = nullptr;
+ID3D10RenderTargetView* target = nullptr;
+
+// Reads the back buffer after Present: the swap chain keeps its contents
+// (sequential swap effect), and whatever hooked Present drew is in it.
+bool save_back_buffer(const std::string& path) {
+    ID3D10Texture2D* back = nullptr;
+    ID3D10Texture2D* copy = nullptr;
+    bool saved = false;
+    if (SUCCEEDED(swap_chain->GetBuffer(0, __uuidof(ID3D10Texture2D),
+                                        reinterpret_cast<void**>(&back)))) {
+        D3D10_TEXTURE2D_DESC desc{};
+        back->GetDesc(&desc);
+        desc.Usage = D3D10_USAGE_STAGING;
+        desc.BindFlags = 0;
+        desc.CPUAccessFlags = D3D10_CPU_ACCESS_READ;
+        desc.MiscFlags = 0;
+        D3D10_MAPPED_TEXTURE2D mapped{};
+        if (SUCCEEDED(device->CreateTexture2D(&desc, nullptr, &copy))) {
+            device->CopyResource(copy, back);
+            if (SUCCEEDED(copy->Map(0, D3D10_MAP_READ, 0, &mapped))) {
+                std::vector<std::uint8_t> rgb(desc.Width * desc.Height * 3);
+                for (UINT y = 0; y < desc.Height; ++y) {
+                    auto row = static_cast<const std::uint8_t*>(mapped.pData) + y * mapped.RowPitch;
+                    for (UINT x = 0; x < desc.Width; ++x) {  // R G B A
+                        std::uint8_t* out = &rgb[(y * desc.Width + x) * 3];
+                        out[0] = row[x * 4];
+                        out[1] = row[x * 4 + 1];
+                        out[2] = row[x * 4 + 2];
+                    }
+                }
+                copy->Unmap(0);
+                saved = write_png(path, desc.Width, desc.Height, rgb);
+            }
+            copy->Release();
+        }
+        back->Release();
+    }
+    return saved;
+}
+
+}  // namespace
+
+bool d3d10_open(HWND window, int width, int height, std::string& error) {
+    using Create = HRESULT(WINAPI*)(IDXGIAdapter*, D3D10_DRIVER_TYPE, HMODULE, UINT, UINT,
+                                    DXGI_SWAP_CHAIN_DESC*, IDXGISwapChain**, ID3D10Device**);
+    auto create = reinterpret_cast<Create>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleA("d3d10.dll"), "D3D10CreateDeviceAndSwapChain")));
+    DXGI_SWAP_CHAIN_DESC desc{};
+    desc.BufferDesc.Width = width;
+    desc.BufferDesc.Height = height;
+    desc.BufferDesc.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+    desc.SampleDesc.Count = 1;
+    desc.BufferUsage = DXGI_USAGE_RENDER_TARGET_OUTPUT;
+    desc.BufferCount = 1;
+    desc.OutputWindow = window;
+    desc.Windowed = TRUE;
+    desc.SwapEffect = DXGI_SWAP_EFFECT_SEQUENTIAL;
+    if (!create || FAILED(create(nullptr, D3D10_DRIVER_TYPE_HARDWARE, nullptr, 0,
+                                 D3D10_SDK_VERSION, &desc, &swap_chain, &device))) {
+        error = "D3D10CreateDeviceAndSwapChain failed";
+        return false;
+    }
+    ID3D10Texture2D* back = nullptr;
+    swap_chain->GetBuffer(0, __uuidof(ID3D10Texture2D), reinterpret_cast<void**>(&back));
+    device->CreateRenderTargetView(back, nullptr, &target);
+    back->Release();
+    D3D10_VIEWPORT viewport{0, 0, static_cast<UINT>(width), static_cast<UINT>(height), 0, 1};
+    device->RSSetViewports(1, &viewport);
+    return true;
+}
+
+void d3d10_frame(const std::uint8_t rgb[3], const std::string& screenshot, bool& saved) {
+    const float colour[4] = {rgb[0] / 255.0f, rgb[1] / 255.0f, rgb[2] / 255.0f, 1.0f};
+    device->OMSetRenderTargets(1, &target, nullptr);
+    device->ClearRenderTargetView(target, colour);
+    swap_chain->Present(1, 0);
+    if (!screenshot.empty()) {
+        saved = save_back_buffer(screenshot);
+    }
+}

@@ -1,0 +1,89 @@
+#include <d3d11.h>
+
+#include "host_render.h"
+#include "png_writer.h"
+
+namespace {
+
+ID3D11Device* device = nullptr;
+ID3D11DeviceContext* context = nullptr;
+IDXGISwapChain* swap_chain = nullptr;
+ID3D11RenderTargetView* target = nullptr;
+
+// Reads the back buffer after Present: the swap chain keeps its contents
+// (sequential swap effect), and whatever hooked Present drew is in it.
+bool save_back_buffer(const std::string& path) {
+    ID3D11Texture2D* back = nullptr;
+    ID3D11Texture2D* copy = nullptr;
+    bool saved = false;
+    if (SUCCEEDED(swap_chain->GetBuffer(0, __uuidof(ID3D11Texture2D),
+                                        reinterpret_cast<void**>(&back)))) {
+        D3D11_TEXTURE2D_DESC desc{};
+        back->GetDesc(&desc);
+        desc.Usage = D3D11_USAGE_STAGING;
+        desc.BindFlags = 0;
+        desc.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
+        desc.MiscFlags = 0;
+        D3D11_MAPPED_SUBRESOURCE mapped{};
+        if (SUCCEEDED(device->CreateTexture2D(&desc, nullptr, &copy))) {
+            context->CopyResource(copy, back);
+            if (SUCCEEDED(context->Map(copy, 0, D3D11_MAP_READ, 0, &mapped))) {
+                std::vector<std::uint8_t> rgb(desc.Width * desc.Height * 3);
+                for (UINT y = 0; y < desc.Height; ++y) {
+                    auto row = static_cast<const std::uint8_t*>(mapped.pData) + y * mapped.RowPitch;
+                    for (UINT x = 0; x < desc.Width; ++x) {  // R G B A
+                        std::uint8_t* out = &rgb[(y * desc.Width + x) * 3];
+                        out[0] = row[x * 4];
+                        out[1] = row[x * 4 + 1];
+                        out[2] = row[x * 4 + 2];
+                    }
+                }
+                context->Unmap(copy, 0);
+                saved = write_png(path, desc.Width, desc.Height, rgb);
+            }
+            copy->Release();
+        }
+        back->Release();
+    }
+    return saved;
+}
+
+}  // namespace
+
+bool d3d11_open(HWND window, int width, int height, std::string& error) {
+    auto create = reinterpret_cast<PFN_D3D11_CREATE_DEVICE_AND_SWAP_CHAIN>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleA("d3d11.dll"), "D3D11CreateDeviceAndSwapChain")));
+    DXGI_SWAP_CHAIN_DESC desc{};
+    desc.BufferDesc.Width = width;
+    desc.BufferDesc.Height = height;
+    desc.BufferDesc.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+    desc.SampleDesc.Count = 1;
+    desc.BufferUsage = DXGI_USAGE_RENDER_TARGET_OUTPUT;
+    desc.BufferCount = 1;
+    desc.OutputWindow = window;
+    desc.Windowed = TRUE;
+    desc.SwapEffect = DXGI_SWAP_EFFECT_SEQUENTIAL;
+    if (!create || FAILED(create(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0,
+                                 D3D11_SDK_VERSION, &desc, &swap_chain, &device, nullptr,
+                                 &context))) {
+        error = "D3D11CreateDeviceAndSwapChain failed";
+        return false;
+    }
+    ID3D11Texture2D* back = nullptr;
+    swap_chain->GetBuffer(0, __uuidof(ID3D11Texture2D), reinterpret_cast<void**>(&back));
+    device->CreateRenderTargetView(back, nullptr, &target);
+    back->Release();
+    D3D11_VIEWPORT viewport{0, 0, static_cast<float>(width), static_cast<float>(height), 0, 1};
+    context->RSSetViewports(1, &viewport);
+    return true;
+}
+
+void d3d11_frame(const std::uint8_t rgb[3], const std::string& screenshot, bool& saved) {
+    const float colour[4] = {rgb[0] / 255.0f, rgb[1] / 255.0f, rgb[2] / 255.0f, 1.0f};
+    context->OMSetRenderTargets(1, &target, nullptr);
+    context->ClearRenderTargetView(target, colour);
+    swap_chain->Present(1, 0);
+    if (!screenshot.empty()) {
+        saved = save_back_buffer(screenshot);
+    }
+}

@@ -1,0 +1,78 @@
+#include <d3d9.h>
+
+#include "host_render.h"
+#include "png_writer.h"
+
+namespace {
+
+IDirect3DDevice9* device = nullptr;
+
+bool save_back_buffer(const std::string& path) {
+    IDirect3DSurface9* back = nullptr;
+    IDirect3DSurface9* copy = nullptr;
+    bool saved = false;
+    D3DSURFACE_DESC desc{};
+    if (SUCCEEDED(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back)) &&
+        SUCCEEDED(back->GetDesc(&desc)) &&
+        SUCCEEDED(device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format,
+                                                      D3DPOOL_SYSTEMMEM, &copy, nullptr)) &&
+        SUCCEEDED(device->GetRenderTargetData(back, copy))) {
+        D3DLOCKED_RECT locked{};
+        if (SUCCEEDED(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
+            std::vector<std::uint8_t> rgb(desc.Width * desc.Height * 3);
+            for (UINT y = 0; y < desc.Height; ++y) {
+                auto row = static_cast<const std::uint8_t*>(locked.pBits) + y * locked.Pitch;
+                for (UINT x = 0; x < desc.Width; ++x) {  // B G R X
+                    std::uint8_t* out = &rgb[(y * desc.Width + x) * 3];
+                    out[0] = row[x * 4 + 2];
+                    out[1] = row[x * 4 + 1];
+                    out[2] = row[x * 4 + 0];
+                }
+            }
+            copy->UnlockRect();
+            saved = write_png(path, desc.Width, desc.Height, rgb);
+        }
+    }
+    if (copy) copy->Release();
+    if (back) back->Release();
+    return saved;
+}
+
+}  // namespace
+
+bool d3d9_open(HWND window, int width, int height, std::string& error) {
+    using Create = IDirect3D9*(WINAPI*)(UINT);
+    auto create = reinterpret_cast<Create>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("d3d9.dll"), "Direct3DCreate9")));
+    IDirect3D9* d3d = create ? create(D3D_SDK_VERSION) : nullptr;
+    if (!d3d) {
+        error = "Direct3DCreate9 failed";
+        return false;
+    }
+    D3DPRESENT_PARAMETERS params{};
+    params.Windowed = TRUE;
+    params.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    params.BackBufferFormat = D3DFMT_X8R8G8B8;
+    params.BackBufferWidth = width;
+    params.BackBufferHeight = height;
+    params.hDeviceWindow = window;
+    params.PresentationInterval = D3DPRESENT_INTERVAL_ONE;
+    HRESULT result = d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
+                                       D3DCREATE_SOFTWARE_VERTEXPROCESSING, &params, &device);
+    if (FAILED(result)) {
+        error = "IDirect3D9::CreateDevice failed";
+        return false;
+    }
+    return true;
+}
+
+void d3d9_frame(const std::uint8_t rgb[3], const std::string& screenshot, bool& saved) {
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, D3DCOLOR_XRGB(rgb[0], rgb[1], rgb[2]), 1.0f, 0);
+    device->BeginScene();
+    device->EndScene();
+    // Whatever was drawn up to EndScene is the frame the game presents.
+    if (!screenshot.empty()) {
+        saved = save_back_buffer(screenshot);
+    }
+    device->Present(nullptr, nullptr, nullptr, nullptr);
+}

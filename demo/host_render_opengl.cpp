@@ -1,0 +1,95 @@
+#include <GL/gl.h>
+
+#include <algorithm>
+
+#include <algorithm>
+
+#include "host_render.h"
+#include "png_writer.h"
+
+namespace {
+
+// opengl32.dll is loaded at run time, so its functions are looked up.
+struct {
+    HGLRC(WINAPI* create_context)(HDC);
+    BOOL(WINAPI* make_current)(HDC, HGLRC);
+    BOOL(WINAPI* swap_buffers)(HDC);
+    void(WINAPI* clear_color)(GLfloat, GLfloat, GLfloat, GLfloat);
+    void(WINAPI* clear)(GLbitfield);
+    void(WINAPI* viewport)(GLint, GLint, GLsizei, GLsizei);
+    void(WINAPI* read_buffer)(GLenum);
+    void(WINAPI* pixel_store)(GLenum, GLint);
+    void(WINAPI* read_pixels)(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*);
+} gl;
+
+HDC device_context = nullptr;
+int frame_width = 0;
+int frame_height = 0;
+
+template <typename Function>
+bool look_up(HMODULE module, const char* name, Function& function) {
+    function = reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+    return function != nullptr;
+}
+
+// Reads the back buffer after the swap: Mesa's software rasteriser keeps it,
+// so it holds the picture as presented, with whatever hooked wglSwapBuffers
+// drew (its front buffer reads back black under Xvfb).
+bool save_presented_picture(const std::string& path) {
+    std::vector<std::uint8_t> pixels(frame_width * frame_height * 3);
+    gl.read_buffer(GL_BACK);
+    gl.pixel_store(GL_PACK_ALIGNMENT, 1);
+    gl.read_pixels(0, 0, frame_width, frame_height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+    std::vector<std::uint8_t> rgb(pixels.size());
+    for (int y = 0; y < frame_height; ++y) {  // OpenGL's rows go bottom to top
+        std::copy_n(&pixels[(frame_height - 1 - y) * frame_width * 3], frame_width * 3,
+                    &rgb[y * frame_width * 3]);
+    }
+    return write_png(path, frame_width, frame_height, rgb);
+}
+
+}  // namespace
+
+bool opengl_open(HWND window, int width, int height, std::string& error) {
+    HMODULE module = GetModuleHandleA("opengl32.dll");
+    if (!module || !look_up(module, "wglCreateContext", gl.create_context) ||
+        !look_up(module, "wglMakeCurrent", gl.make_current) ||
+        !look_up(module, "wglSwapBuffers", gl.swap_buffers) ||
+        !look_up(module, "glClearColor", gl.clear_color) || !look_up(module, "glClear", gl.clear) ||
+        !look_up(module, "glViewport", gl.viewport) ||
+        !look_up(module, "glReadBuffer", gl.read_buffer) ||
+        !look_up(module, "glPixelStorei", gl.pixel_store) ||
+        !look_up(module, "glReadPixels", gl.read_pixels)) {
+        error = "opengl32.dll lacks a function the host needs";
+        return false;
+    }
+    device_context = GetDC(window);
+    PIXELFORMATDESCRIPTOR format{};
+    format.nSize = sizeof format;
+    format.nVersion = 1;
+    format.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+    format.iPixelType = PFD_TYPE_RGBA;
+    format.cColorBits = 32;
+    format.cDepthBits = 24;
+    int chosen = ChoosePixelFormat(device_context, &format);
+    HGLRC context = nullptr;
+    if (!chosen || !SetPixelFormat(device_context, chosen, &format) ||
+        !(context = gl.create_context(device_context)) ||
+        !gl.make_current(device_context, context)) {
+        error = "cannot create an OpenGL context";
+        return false;
+    }
+    frame_width = width;
+    frame_height = height;
+    gl.viewport(0, 0, width, height);
+    return true;
+}
+
+void opengl_frame(const std::uint8_t rgb[3], const std::string& screenshot, bool& saved) {
+    gl.clear_color(rgb[0] / 255.0f, rgb[1] / 255.0f, rgb[2] / 255.0f, 1.0f);
+    gl.clear(GL_COLOR_BUFFER_BIT);
+    gl.swap_buffers(device_context);
+    if (!screenshot.empty()) {
+        saved = save_presented_picture(screenshot);
+    }
+}

@@ -1,0 +1,183 @@
+#include "host_script.h"
+
+#include <windows.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <map>
+#include <sstream>
+
+namespace {
+
+std::string lower(std::string text) {
+    for (char& c : text) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return text;
+}
+
+bool parse_number(const std::string& word, std::uint32_t& value) {
+    if (word.empty()) {
+        return false;
+    }
+    char* end = nullptr;
+    unsigned long parsed = std::strtoul(word.c_str(), &end, 0);
+    if (*end != '\0' || word[0] == '-') {
+        return false;
+    }
+    value = static_cast<std::uint32_t>(parsed);
+    return true;
+}
+
+bool parse_key(const std::string& word, unsigned& key) {
+    static const std::map<std::string, unsigned> names = {
+        {"alt", VK_MENU},     {"menu", VK_MENU},     {"ctrl", VK_CONTROL}, {"shift", VK_SHIFT},
+        {"enter", VK_RETURN}, {"return", VK_RETURN}, {"escape", VK_ESCAPE}, {"esc", VK_ESCAPE},
+        {"space", VK_SPACE},  {"tab", VK_TAB},       {"up", VK_UP},        {"down", VK_DOWN},
+        {"left", VK_LEFT},    {"right", VK_RIGHT},
+    };
+    std::string name = lower(word);
+    if (auto found = names.find(name); found != names.end()) {
+        key = found->second;
+        return true;
+    }
+    if (name.size() >= 2 && name[0] == 'f' && std::isdigit(static_cast<unsigned char>(name[1]))) {
+        int n = std::atoi(name.c_str() + 1);
+        if (n >= 1 && n <= 24 && std::to_string(n) == name.substr(1)) {
+            key = VK_F1 + n - 1;
+            return true;
+        }
+        return false;
+    }
+    if (name.size() == 1 && std::isalnum(static_cast<unsigned char>(name[0]))) {
+        key = static_cast<unsigned>(std::toupper(static_cast<unsigned char>(name[0])));
+        return true;
+    }
+    std::uint32_t code;
+    if (parse_number(name, code) && code > 0 && code < 256) {
+        key = code;
+        return true;
+    }
+    return false;
+}
+
+bool parse_keys(const std::string& word, std::vector<unsigned>& keys) {
+    if (word.empty() || word.back() == '+') {
+        return false;  // a combination that ends in nothing
+    }
+    std::stringstream parts(word);
+    std::string part;
+    while (std::getline(parts, part, '+')) {
+        unsigned key;
+        if (!parse_key(part, key)) {
+            return false;
+        }
+        keys.push_back(key);
+    }
+    return !keys.empty();
+}
+
+// Parses one line's words into a step; an empty result means a valid step.
+std::string parse_step(const std::vector<std::string>& words, ScriptStep& step) {
+    const std::string verb = lower(words[0]);
+    const std::size_t count = words.size() - 1;
+    auto numbers = [&](std::size_t from, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i) {
+            if (!parse_number(words[from + i], step.numbers[i])) {
+                return false;
+            }
+        }
+        return true;
+    };
+    if (verb == "package") {
+        if (count != 1 && count != 3) {
+            return "package takes a name, or a name and two numbers";
+        }
+        step.kind = StepKind::Package;
+        step.text = words[1];
+        return count == 1 || numbers(2, 2) ? "" : "package: FIRST and THIRD must be numbers";
+    }
+    if (verb == "flow") {
+        step.kind = StepKind::Flow;
+        return count == 1 && numbers(1, 1) ? "" : "flow takes one number";
+    }
+    if (verb == "press" || verb == "down" || verb == "up") {
+        step.kind = verb == "press" ? StepKind::KeyPress
+                    : verb == "down" ? StepKind::KeyDown
+                                     : StepKind::KeyUp;
+        return count == 1 && parse_keys(words[1], step.keys) ? "" : verb + " takes one key or combination";
+    }
+    if (verb == "repeat") {
+        step.kind = StepKind::KeyRepeat;
+        return count == 2 && parse_keys(words[1], step.keys) && step.keys.size() == 1 &&
+                       numbers(2, 1)
+                   ? ""
+                   : "repeat takes one key and a count";
+    }
+    if (verb == "syscommand") {
+        step.kind = StepKind::SysCommand;
+        return count == 1 && numbers(1, 1) ? "" : "syscommand takes one number";
+    }
+    if (verb == "mouse" || verb == "click") {
+        step.kind = verb == "mouse" ? StepKind::Mouse : StepKind::Click;
+        return count == 2 && numbers(1, 2) ? "" : verb + " takes X and Y";
+    }
+    if (verb == "wait") {
+        if (count != 2 || !numbers(1, 1)) {
+            return "wait takes a number and 'frames' or 'ms'";
+        }
+        std::string unit = lower(words[2]);
+        if (unit == "frames" || unit == "frame") {
+            step.kind = StepKind::WaitFrames;
+        } else if (unit == "ms") {
+            step.kind = StepKind::WaitMilliseconds;
+        } else {
+            return "wait takes a number and 'frames' or 'ms'";
+        }
+        return "";
+    }
+    if (verb == "screenshot") {
+        step.kind = StepKind::Screenshot;
+        if (count != 1) {
+            return "screenshot takes one file name";
+        }
+        step.text = words[1];
+        return "";
+    }
+    if (verb == "run-game-code" || verb == "quit") {
+        step.kind = verb == "quit" ? StepKind::Quit : StepKind::RunGameCode;
+        return count == 0 ? "" : verb + " takes nothing";
+    }
+    return "unknown step '" + words[0] + "'";
+}
+
+}  // namespace
+
+Script parse_script(const std::string& text) {
+    Script script;
+    std::stringstream lines(text);
+    std::string line;
+    for (int number = 1; std::getline(lines, line); ++number) {
+        if (auto comment = line.find('#'); comment != std::string::npos) {
+            line.erase(comment);
+        }
+        std::stringstream words_in(line);
+        std::vector<std::string> words;
+        for (std::string word; words_in >> word;) {
+            words.push_back(word);
+        }
+        if (words.empty()) {
+            continue;
+        }
+        ScriptStep step{};
+        step.line = number;
+        std::string error = parse_step(words, step);
+        if (!error.empty()) {
+            script.error = "line " + std::to_string(number) + ": " + error;
+            script.steps.clear();
+            return script;
+        }
+        script.steps.push_back(step);
+    }
+    return script;
+}

@@ -1,0 +1,39 @@
+// The demo host's scenario language: one step per line, '#' starts a comment.
+//   package NAME [FIRST THIRD]   the game loads a front-end package
+//   flow N                       the game's flow state becomes N (3 front end, 6 race)
+//   press KEYS | down KEYS | up KEYS
+//                                key messages to the game window; KEYS is a key
+//                                or a combination such as alt+enter (F11, 0x7A, ...)
+//   repeat KEY N                 N auto-repeated key-downs, as when a key is held
+//   syscommand CODE              WM_SYSCOMMAND with CODE (0xF100 SC_KEYMENU, ...)
+//   mouse X Y | click X Y        cursor to a point of the client area; click adds
+//                                the left button, released two frames later
+//   wait N frames | wait N ms
+//   screenshot FILE.png          the next frame's picture, as the game presents it
+//   run-game-code                runs the game's patched code and reports the paths
+//   quit                         (also implied at the end of the script)
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum class StepKind {
+    Package, Flow, KeyDown, KeyUp, KeyPress, KeyRepeat, SysCommand, Mouse, Click,
+    WaitFrames, WaitMilliseconds, Screenshot, RunGameCode, Quit,
+};
+
+struct ScriptStep {
+    StepKind kind;
+    int line;
+    std::string text;                // package name, screenshot file
+    std::vector<unsigned> keys;      // virtual-key codes, in the order pressed
+    std::uint32_t numbers[2] = {0, 0};
+};
+
+struct Script {
+    std::vector<ScriptStep> steps;
+    std::string error;  // "line N: ..." when the text is not a valid script
+};
+
+Script parse_script(const std::string& text);

@@ -1,0 +1,165 @@
+#include "config/configuration.h"
+
+#include <windows.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "config/ini_document.h"
+#include "config/music_scan.h"
+#include "config/playlist.h"
+#include "config/text_search.h"
+#include "startup/startup.h"
+
+std::string config_path = "zyn.x86.ini";
+void (*configuration_scan)() = scan_playlist;
+
+namespace {
+
+constexpr char DEFAULT_TEXT[] = "[core]\nplaylist = \"Music\"\n\n[trax]\n";
+
+struct FreeDocument {
+    void operator()(IniDocument* doc) const { ini_doc_free(doc); }
+};
+using Document = std::unique_ptr<IniDocument, FreeDocument>;
+
+// A key of any length keeps its whole line (a 512-byte formatter would cut
+// it, and the line feed with it).
+void append_all_line(std::string& text, const std::string& key) {
+    text += key;
+    text += " = ALL\n";
+}
+
+// An entry that exists; when the answer is unsure (the query itself
+// failed), it counts as existing, so that a file is never created over it.
+bool something_exists(const std::string& path) {
+    if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        return true;
+    }
+    DWORD error = GetLastError();
+    return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
+}
+
+void create_configuration() {
+    std::string text = DEFAULT_TEXT;
+    for (const Track& track : playlist.tracks) {
+        append_all_line(text, track_key(track));
+    }
+    Document doc(ini_doc_from_text(text.data(), text.size()));
+    if (doc) {
+        ini_doc_write_file(doc.get(), config_path.c_str());
+    }
+}
+
+// Tags the tracks from the loaded document; gives the lines of the tracks it
+// does not list.
+std::string tag_tracks(IniDocument* loaded) {
+    std::size_t count = playlist.tracks.size();
+    std::vector<std::string> keys;
+    keys.reserve(count);
+    std::vector<char> listed(count, 0);
+    // A listed key of other letter case counts only when the track's key
+    // occurs in the file's text all the same; those are searched together.
+    std::vector<std::size_t> unsure;
+    for (std::size_t i = 0; i < count; ++i) {
+        keys.push_back(track_key(playlist.tracks[i]));
+        IniEntry entry = ini_doc_find(loaded, "trax", keys[i].c_str());
+        if (!entry.value) {
+            continue;
+        }
+        playlist.tracks[i].tag = entry.value;
+        if (keys[i] == entry.key) {
+            listed[i] = 1;  // the key itself is in the text
+        } else {
+            unsure.push_back(i);
+        }
+    }
+    if (!unsure.empty()) {
+        char* text = ini_doc_to_text(loaded);
+        std::vector<std::string_view> patterns;
+        for (std::size_t i : unsure) {
+            patterns.push_back(keys[i]);
+        }
+        std::vector<char> occurs = find_occurrences(text ? text : "", patterns);
+        std::free(text);
+        for (std::size_t n = 0; n < unsure.size(); ++n) {
+            listed[unsure[n]] = occurs[n];
+        }
+    }
+    std::string additions = "[trax]\n";
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!listed[i]) {
+            append_all_line(additions, keys[i]);
+            playlist.tracks[i].tag = "ALL";
+        }
+    }
+    return additions;
+}
+
+}  // namespace
+
+const std::string& module_folder() {
+    static const std::string folder = [] {
+        std::vector<char> path(512);
+        for (;;) {
+            DWORD length = GetModuleFileNameA(module_handle, path.data(),
+                                              static_cast<DWORD>(path.size()));
+            if (length < path.size() || path.size() >= 32768) {
+                path.resize(length);
+                break;
+            }
+            path.resize(path.size() * 2);
+        }
+        std::string name(path.begin(), path.end());
+        std::size_t slash = name.find_last_of('\\');
+        name.erase(slash == std::string::npos ? 0 : slash);
+        name += '\\';
+        std::vector<char> full(512);
+        DWORD length = GetFullPathNameA(name.c_str(), static_cast<DWORD>(full.size()),
+                                        full.data(), nullptr);
+        if (length >= full.size()) {
+            full.resize(length + 1);
+            length = GetFullPathNameA(name.c_str(), static_cast<DWORD>(full.size()), full.data(),
+                                      nullptr);
+        }
+        return length ? std::string(full.data(), length) : name;
+    }();
+    return folder;
+}
+
+void load_configuration() { load_configuration_in(module_folder()); }
+
+void load_configuration_in(const std::string& library_folder) {
+    config_path = library_folder + "zyn.x86.ini";
+    if (!something_exists(config_path)) {
+        playlist.name = "Music";
+        playlist.folder = library_folder + playlist.name;
+        configuration_scan();
+        create_configuration();
+        return;
+    }
+    Document loaded(ini_doc_read_file(config_path.c_str()));
+    if (!loaded) {
+        // Whatever is there stays as it is.
+        playlist.name = "Music";
+        playlist.folder = library_folder + playlist.name;
+        configuration_scan();
+        for (Track& track : playlist.tracks) {
+            track.tag = "ALL";
+        }
+        return;
+    }
+    if (const char* name = ini_doc_lookup(loaded.get(), "core", "playlist")) {
+        playlist.name = name;
+    }
+    playlist.folder = library_folder + playlist.name;
+    configuration_scan();
+    std::string additions = tag_tracks(loaded.get());
+    Document added(ini_doc_from_text(additions.data(), additions.size()));
+    if (added) {
+        ini_doc_merge(loaded.get(), added.get());
+    }
+    ini_doc_write_file(loaded.get(), config_path.c_str());
+}

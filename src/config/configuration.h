@@ -1,0 +1,32 @@
+// The configuration file "zyn.x86.ini" beside the plug-in: it names the music
+// folder ("core" / "playlist", default "Music", relative to the plug-in's
+// folder) and gives every track a tag ("trax" / the track's key). The start-up
+// loads it once:
+//
+//   load_configuration();   // playlist.name, folder and tracks with their tags
+//
+// A missing file is created with every track listed as "ALL"; an existing
+// one is completed with the tracks it does not list yet (new keys on top of
+// "trax") and written back in the writer's form. A file that exists but cannot
+// be read is never written: the playlist then gets its defaults and every
+// track "ALL".
+#pragma once
+
+#include <string>
+
+// "zyn.x86.ini" until the configuration is loaded, then its full path.
+extern std::string config_path;
+
+// The full path of the plug-in's folder, ending in one backslash.
+const std::string& module_folder();
+
+void load_configuration();
+
+// The scan that loading runs once the playlist folder is known: scan_playlist.
+// The benchmark hands in a ready track list here, to time the configuration's
+// own work apart from the walk.
+extern void (*configuration_scan)();
+
+// load_configuration for a plug-in living in `library_folder` (ending in a
+// backslash): what load_configuration does once module_folder is known.
+void load_configuration_in(const std::string& library_folder);

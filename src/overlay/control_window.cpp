@@ -1,0 +1,64 @@
+#include "overlay/control_window.h"
+
+#include <string>
+
+#include "config/playlist.h"
+#include "overlay/input_hook.h"
+#include "player/now_playing_text.h"
+#include "player/player.h"
+#include "startup/log.h"
+
+namespace {
+
+constexpr float VOLUME_SLIDER_WIDTH = 50.0f;
+
+void show_actions_menu() {
+    if (!ImGui::BeginMenu("Actions", true)) {
+        return;
+    }
+    ImGui::Text("Audio Controls");
+    ImGui::Text("Volume: ");
+    ImGui::SameLine(0.0f, -1.0f);
+    // Nothing after the slider depends on the width, and Dear ImGui resets it
+    // at the menu's next Begin: no pop needed.
+    ImGui::PushItemWidth(VOLUME_SLIDER_WIDTH);
+    if (ImGui::SliderInt("##Volume", &player.volume, 0, 100, "%d", 0)) {
+        set_volume(player.volume);
+    }
+    if (ImGui::Button("Skip", ImVec2(0.0f, 0.0f))) {
+        skip_track();
+    }
+    ImGui::EndMenu();
+}
+
+}  // namespace
+
+void draw_control_window() {
+    const bool hidden = overlay_hidden.load();
+    // While shown, the game's own cursor may be hidden: Dear ImGui draws one.
+    ImGui::GetIO().MouseDrawCursor = !hidden;
+    if (hidden) {
+        return;
+    }
+    ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f), ImGuiCond_None, ImVec2(0.0f, 0.0f));
+    if (ImGui::Begin("ZYN", nullptr, CONTROL_WINDOW_FLAGS) && ImGui::BeginMainMenuBar()) {
+        show_actions_menu();
+        show_track_list_menu();
+        // Unformatted: a '%' in a track's name is shown as it is.
+        const std::string listening = format_message(
+            "Listening: %s on %s", copy_now_playing().c_str(), playlist.name.c_str());
+        ImGui::TextUnformatted(listening.c_str());
+        ImGui::EndMainMenuBar();
+    }
+    ImGui::End();
+}
+
+void show_track_list_menu() {
+    if (!ImGui::BeginMenu("Playlist", true)) {
+        return;
+    }
+    for (const Track& track : playlist.tracks) {
+        ImGui::Text("%s", track_display_name(track.path).c_str());
+    }
+    ImGui::EndMenu();
+}

@@ -1,0 +1,26 @@
+// The control window: a menu bar across the top of the game's picture with
+// the audio controls, the playlist and the track that is playing. Built anew
+// every frame on the render thread, between Dear ImGui's NewFrame and
+// EndFrame; while the overlay is hidden it submits nothing.
+//
+//   ImGui::NewFrame();
+//   draw_control_window();
+//   ImGui::EndFrame();
+//
+// Menu bar, left to right: "Actions" (volume slider, "Skip"), "Playlist"
+// (every track by its display name, in scan order) and the line
+// "Listening: <track> on <playlist>".
+#pragma once
+
+#include <imgui.h>
+
+// No resize, move, collapse, background, or raising over other windows.
+constexpr ImGuiWindowFlags CONTROL_WINDOW_FLAGS =
+    ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoCollapse |
+    ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoBringToFrontOnFocus;
+static_assert(CONTROL_WINDOW_FLAGS == 0x20A6);
+
+void draw_control_window();
+
+// The "Playlist" menu; called inside the menu bar.
+void show_track_list_menu();

@@ -1,0 +1,3 @@
+#include "overlay/game_window.h"
+
+HWND game_window = nullptr;

@@ -1,0 +1,87 @@
+#include "overlay/input_hook.h"
+
+#include <imgui.h>
+
+#include "overlay/game_window.h"
+
+// Dear ImGui's backend leaves its declaration to the caller, to keep
+// <windows.h> out of its header.
+extern IMGUI_IMPL_API LRESULT ImGui_ImplWin32_WndProcHandler(HWND window, UINT message,
+                                                             WPARAM wparam, LPARAM lparam);
+
+std::unordered_map<KeyAction, std::vector<KeyHandler>> key_handlers;
+WNDPROC previous_wndproc = nullptr;
+std::atomic<bool> overlay_hidden{true};
+bool toggle_key_held = false;
+
+namespace {
+
+constexpr LPARAM ALT_CONTEXT_BIT = LPARAM(1) << 29;
+constexpr WPARAM SYSTEM_COMMAND_BLOCK_MASK = 0xFF00;
+// SC_KEYMENU, SC_RESTORE and their neighbours: they would take the game out
+// of its window.
+constexpr WPARAM SWALLOWED_SYSTEM_COMMANDS = 0xF100;
+
+void run_key_handlers(KeyAction action, WPARAM virtual_key) {
+    const auto handlers = key_handlers.find(action);
+    if (handlers == key_handlers.end()) {
+        return;
+    }
+    for (const KeyHandler handler : handlers->second) {
+        handler(static_cast<std::int32_t>(virtual_key));
+    }
+}
+
+}  // namespace
+
+void add_key_handler(KeyAction action, KeyHandler handler) {
+    key_handlers[action].push_back(handler);
+}
+
+void install_input_hook() {
+    add_key_handler(KeyAction::KeyDown, on_toggle_key_down);
+    add_key_handler(KeyAction::KeyUp, on_toggle_key_up);
+    previous_wndproc = reinterpret_cast<WNDPROC>(
+        SetWindowLongW(game_window, GWL_WNDPROC, reinterpret_cast<LONG>(overlay_wndproc)));
+}
+
+LRESULT CALLBACK overlay_wndproc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    ImGui_ImplWin32_WndProcHandler(window, message, wparam, lparam);
+    switch (message) {
+    case WM_KEYDOWN:
+        run_key_handlers(KeyAction::KeyDown, wparam);
+        break;
+    case WM_KEYUP:
+        run_key_handlers(KeyAction::KeyUp, wparam);
+        break;
+    case WM_SYSKEYDOWN:
+        // Alt+Enter: the game's switch between full screen and a window.
+        if (wparam == VK_RETURN && (lparam & ALT_CONTEXT_BIT) != 0) {
+            return 1;
+        }
+        break;
+    case WM_SYSCOMMAND:
+        if ((wparam & SYSTEM_COMMAND_BLOCK_MASK) == SWALLOWED_SYSTEM_COMMANDS) {
+            return 1;
+        }
+        break;
+    default:
+        break;
+    }
+    return CallWindowProcA(previous_wndproc, window, message, wparam, lparam);
+}
+
+bool on_toggle_key_down(std::int32_t virtual_key) {
+    if (virtual_key == TOGGLE_KEY && !toggle_key_held) {
+        toggle_key_held = true;
+        overlay_hidden.store(!overlay_hidden.load());
+    }
+    return false;
+}
+
+bool on_toggle_key_up(std::int32_t virtual_key) {
+    if (virtual_key == TOGGLE_KEY) {
+        toggle_key_held = false;
+    }
+    return false;
+}

@@ -1,0 +1,54 @@
+// The overlay's share of the game window's input. The window procedure is
+// replaced once, on the first frame: Dear ImGui then sees every message, F11
+// shows and hides the control window, and every message but Alt+Enter and
+// the 0xF1xx system commands still reaches the game, F11 included.
+//
+//   game_window = window;
+//   install_input_hook();                  // render thread, once
+//   if (!overlay_hidden.load()) ...        // the control window, every frame
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+// The kind of key message a handler is run for.
+enum class KeyAction : std::uint8_t {
+    KeyDown = 0,  // WM_KEYDOWN
+    KeyUp = 1,    // WM_KEYUP
+};
+
+// Takes the virtual-key code (the message's wParam); its result is not used.
+using KeyHandler = bool (*)(std::int32_t virtual_key);
+
+constexpr std::int32_t TOGGLE_KEY = VK_F11;
+
+// Handlers of each kind in the order they were added. Filled before the new
+// window procedure is set and only read afterwards, so it needs no lock.
+extern std::unordered_map<KeyAction, std::vector<KeyHandler>> key_handlers;
+
+// The game window's own procedure; null until install_input_hook.
+extern WNDPROC previous_wndproc;
+
+// True while the control window is hidden, as it is at start. Written on the
+// window's thread, read by the control window on the render thread.
+extern std::atomic<bool> overlay_hidden;
+
+// True from a press of F11 until its release: auto-repeat of a held key
+// toggles nothing. Touched on the window's thread only.
+extern bool toggle_key_held;
+
+void add_key_handler(KeyAction action, KeyHandler handler);
+
+// Registers the F11 handlers, then subclasses game_window. Not undone.
+void install_input_hook();
+
+LRESULT CALLBACK overlay_wndproc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+
+// F11 pressed while not held: toggles overlay_hidden. Returns false.
+bool on_toggle_key_down(std::int32_t virtual_key);
+// F11 released: ends the hold. Returns false.
+bool on_toggle_key_up(std::int32_t virtual_key);

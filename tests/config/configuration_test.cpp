@@ -1,0 +1,294 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "config/configuration.h"
+#include "config/file_replace.h"
+#include "config/music_scan.h"
+#include "config/playlist.h"
+#include "support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string DEFAULT_TEXT = "[core]\nplaylist = \"Music\"\n\n[trax]\n";
+
+// A plug-in folder with its music and its configuration file.
+struct Library {
+    test::TempFolder root;
+
+    std::string folder() const { return root.path.string() + "\\"; }
+    std::string ini_path() const { return folder() + "zyn.x86.ini"; }
+    std::string ini() const { return test::read_file(ini_path()); }
+    void write_ini(const std::string& text) const { test::write_file(ini_path(), text); }
+    void add(const std::string& relative, const std::string& music = "Music") const {
+        fs::path file = root.path / music / relative;
+        fs::create_directories(file.parent_path());
+        test::write_file(file, "");
+    }
+    void load() const {
+        playlist = Playlist{};
+        load_configuration_in(folder());
+    }
+};
+
+std::map<std::string, std::string> tags() {
+    std::map<std::string, std::string> found;
+    for (const Track& track : playlist.tracks) {
+        found[track_key(track)] = track.tag;
+    }
+    return found;
+}
+
+std::vector<std::string> keys() {
+    std::vector<std::string> found;
+    for (const Track& track : playlist.tracks) {
+        found.push_back(track_key(track));
+    }
+    return found;
+}
+
+std::string all_lines(const std::vector<std::string>& keys) {
+    std::string text;
+    for (const std::string& key : keys) {
+        text += key + " = \"ALL\"\n";
+    }
+    return text;
+}
+
+class Configuration : public testing::Test {
+protected:
+    void TearDown() override { playlist = Playlist{}; }
+    Library library;
+};
+
+TEST_F(Configuration, FirstStartWithoutMusicWritesExactlyTheDefaultText) {
+    library.load();
+    EXPECT_EQ(config_path, library.ini_path());
+    EXPECT_EQ(library.ini(), DEFAULT_TEXT);
+    EXPECT_EQ(playlist.name, "Music");
+    EXPECT_EQ(playlist.folder, library.folder() + "Music");
+    EXPECT_TRUE(playlist.tracks.empty());
+}
+
+TEST_F(Configuration, FirstStartListsEveryTrackInScanOrderAndLeavesTheTagsNA) {
+    library.add("a.mp3");
+    library.add("Live\\b.ogg");
+    library.add("cover.jpg");
+    library.load();
+    ASSERT_EQ(playlist.tracks.size(), 2u);
+    EXPECT_EQ(library.ini(), DEFAULT_TEXT + all_lines(keys()));
+    for (const Track& track : playlist.tracks) {
+        EXPECT_EQ(track.tag, "N/A");
+    }
+}
+
+TEST_F(Configuration, LaterStartKeepsTagsAndAddsNewTracksOnTopInReverseScanOrder) {
+    library.write_ini("[core]\nplaylist = Rock\n[trax]\nx.mp3 = IG\ngone.mp3 = FE\n");
+    for (const char* name : {"x.mp3", "a.mp3", "b.mp3", "c.mp3"}) {
+        library.add(name, "Rock");
+    }
+    library.load();
+
+    EXPECT_EQ(playlist.name, "Rock");
+    EXPECT_EQ(playlist.folder, library.folder() + "Rock");
+    EXPECT_EQ(tags(), (std::map<std::string, std::string>{
+                          {"x.mp3", "IG"}, {"a.mp3", "ALL"}, {"b.mp3", "ALL"}, {"c.mp3", "ALL"}}));
+    std::vector<std::string> added;
+    for (const std::string& key : keys()) {
+        if (key != "x.mp3") {
+            added.insert(added.begin(), key);
+        }
+    }
+    EXPECT_EQ(library.ini(), "[core]\nplaylist = \"Rock\"\n\n[trax]\n" + all_lines(added) +
+                                 "x.mp3 = \"IG\"\ngone.mp3 = \"FE\"\n");
+
+    // Nothing new: the same bytes again.
+    std::string before = library.ini();
+    library.load();
+    EXPECT_EQ(library.ini(), before);
+}
+
+struct CaseOfFile {
+    const char* name;
+    std::vector<std::string> tracks;  // below Music
+    std::string file;
+    std::map<std::string, std::string> tags;
+    std::string written;  // "" when the new keys' order depends on the platform
+};
+
+void PrintTo(const CaseOfFile& c, std::ostream* out) { *out << c.name; }
+
+class ConfigurationFile : public testing::TestWithParam<CaseOfFile> {
+protected:
+    void TearDown() override { playlist = Playlist{}; }
+};
+
+TEST_P(ConfigurationFile, TagsTheTracksAndRewritesTheFile) {
+    const CaseOfFile& c = GetParam();
+    Library library;
+    for (const std::string& track : c.tracks) {
+        library.add(track);
+    }
+    library.write_ini(c.file);
+    library.load();
+    EXPECT_EQ(tags(), c.tags);
+    EXPECT_EQ(library.ini(), c.written);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConfigurationFile,
+    testing::Values(
+        CaseOfFile{"KeyInsideALongerKeyIsNotListed",
+                   {"Song.mp3"},
+                   "[trax]\nMy Song.mp3 = IG\n",
+                   {{"Song.mp3", "ALL"}},
+                   "[trax]\nSong.mp3 = \"ALL\"\nMy Song.mp3 = \"IG\"\n"},
+        CaseOfFile{"KeyOfOtherLetterCaseGetsAllAndItsValueReplaced",
+                   {"Rock\\x.mp3"},
+                   "[trax]\nrock\\x.mp3 = \"IG\"\n",
+                   {{"Rock\\x.mp3", "ALL"}},
+                   "[trax]\nrock\\x.mp3 = \"ALL\"\n"},
+        CaseOfFile{"KeyOfOtherLetterCaseCountsWhenTheTextHoldsTheKey",
+                   {"Rock\\x.mp3"},
+                   "[trax]\nrock\\x.mp3 = \"IG\"\n[other]\nRock\\x.mp3 = 1\n",
+                   {{"Rock\\x.mp3", "IG"}},
+                   "[trax]\nrock\\x.mp3 = \"IG\"\n\n[other]\nRock\\x.mp3 = \"1\"\n"},
+        CaseOfFile{"KeyListedOnlyInAnotherSection",
+                   {"a.mp3"},
+                   "[core]\na.mp3 = FE\n",
+                   {{"a.mp3", "ALL"}},
+                   "[core]\na.mp3 = \"FE\"\n\n[trax]\na.mp3 = \"ALL\"\n"},
+        CaseOfFile{"CommentsGoAndEveryValueIsQuoted",
+                   {"a.mp3"},
+                   "; my music\r\n[core] ; main\r\nplaylist = Music\r\n\r\n[trax]\r\n"
+                   "a.mp3=FE ; tag\r\n",
+                   {{"a.mp3", "FE ; tag"}},
+                   "[core]\nplaylist = \"Music\"\n\n[trax]\na.mp3 = \"FE ; tag\"\n"},
+        CaseOfFile{"ByteOrderMarkHidesTheFirstHeader",
+                   {"a.mp3"},
+                   "\xEF\xBB\xBF[core]\nplaylist = Rock\n[trax]\na.mp3 = FE\n",
+                   {{"a.mp3", "FE"}},
+                   "playlist = \"Rock\"\n[trax]\na.mp3 = \"FE\"\n"},
+        CaseOfFile{"TwoSectionsOfOneName",
+                   {"b.mp3", "c.mp3", "d.mp3"},
+                   "[trax]\na.mp3 = FE\n[core]\nplaylist = Music\n[TRAX]\nb.mp3 = IG\nc.mp3 = FE\n",
+                   {{"b.mp3", "IG"}, {"c.mp3", "FE"}, {"d.mp3", "ALL"}},
+                   "[trax]\nd.mp3 = \"ALL\"\na.mp3 = \"FE\"\n\n[core]\nplaylist = \"Music\"\n\n[TRAX]\n"
+                   "b.mp3 = \"IG\"\nc.mp3 = \"FE\"\n"},
+        CaseOfFile{"EscapedTagsReadBackUnchanged",
+                   {"a.mp3"},
+                   "[trax]\na.mp3 = \"F\\tE \\\"x\\\" \\\\ \\r\\n\"\n",
+                   {{"a.mp3", "F\tE \"x\" \\ \r\n"}},
+                   "[trax]\na.mp3 = \"F\\tE \\\"x\\\" \\\\ \\r\\n\"\n"},
+        CaseOfFile{"EmptyFileGetsTheTrackList",
+                   {"a.mp3"},
+                   "",
+                   {{"a.mp3", "ALL"}},
+                   "[trax]\na.mp3 = \"ALL\"\n"},
+        CaseOfFile{"UnterminatedLastLineAndNoTraxSection",
+                   {"a.mp3"},
+                   "[core]\nplaylist = Music",
+                   {{"a.mp3", "ALL"}},
+                   "[core]\nplaylist = \"Music\"\n\n[trax]\na.mp3 = \"ALL\"\n"},
+        CaseOfFile{"AnAbsolutePlaylistNamesNoFolder",
+                   {"a.mp3"},
+                   "[core]\nplaylist = D:\\Music\n[trax]\n",
+                   {},
+                   "[core]\nplaylist = \"D:\\\\Music\"\n\n[trax]\n"}),
+    [](const testing::TestParamInfo<CaseOfFile>& info) { return info.param.name; });
+
+TEST_F(Configuration, AKeyLongerThanTheFormatterKeepsItsWholeLine) {
+    std::string deep;
+    for (int level = 0; level < 9; ++level) {
+        deep += "a sub-folder whose name is long enough to make a deep path " +
+                std::to_string(level) + "\\";
+    }
+    deep += "track.mp3";
+    ASSERT_GT(deep.size(), 520u);
+    library.add(deep);
+    library.add("z.mp3");
+
+    library.load();
+    EXPECT_EQ(library.ini(), DEFAULT_TEXT + all_lines(keys()));
+    EXPECT_EQ(keys().size(), 2u);
+
+    library.write_ini(library.ini() + "\n");  // something to rewrite
+    library.load();
+    EXPECT_EQ(tags(), (std::map<std::string, std::string>{{deep, "ALL"}, {"z.mp3", "ALL"}}));
+    EXPECT_EQ(library.ini(), DEFAULT_TEXT + all_lines(keys()));
+}
+
+TEST_F(Configuration, AReadOnlyFileIsReadButNotChanged) {
+    const std::string text = "[trax]\na.mp3 = IG\n";
+    library.write_ini(text);
+    SetFileAttributesA(library.ini_path().c_str(), FILE_ATTRIBUTE_READONLY);
+    library.add("a.mp3");
+    library.add("b.mp3");
+    library.load();
+    EXPECT_EQ(tags(), (std::map<std::string, std::string>{{"a.mp3", "IG"}, {"b.mp3", "ALL"}}));
+    EXPECT_EQ(library.ini(), text);
+    EXPECT_FALSE(fs::exists(replacement_path(library.ini_path())));
+}
+
+TEST_F(Configuration, AReadOnlyFolderIsWrittenAsWindowsDoes) {
+    // On Windows the attribute on a folder does not stop files being written.
+    library.add("a.mp3");
+    SetFileAttributesA(library.root.path.string().c_str(), FILE_ATTRIBUTE_READONLY);
+    library.load();
+    EXPECT_EQ(library.ini(), DEFAULT_TEXT + "a.mp3 = \"ALL\"\n");
+}
+
+TEST_F(Configuration, AFileThatCannotBeReplacedStaysAsItWas) {
+    const std::string text = "[trax]\na.mp3 = IG\n";
+    library.write_ini(text);
+    fs::create_directory(replacement_path(library.ini_path()));
+    library.add("a.mp3");
+    library.add("b.mp3");
+    library.load();
+    EXPECT_EQ(tags(), (std::map<std::string, std::string>{{"a.mp3", "IG"}, {"b.mp3", "ALL"}}));
+    EXPECT_EQ(library.ini(), text);
+}
+
+TEST_F(Configuration, AFolderInThePlaceOfTheFileGivesDefaultsAndIsLeftAlone) {
+    fs::create_directory(library.ini_path());
+    test::write_file(fs::path(library.ini_path()) / "keep.txt", "mine");
+    library.add("a.mp3");
+    library.load();
+    EXPECT_EQ(playlist.name, "Music");
+    EXPECT_EQ(playlist.folder, library.folder() + "Music");
+    EXPECT_EQ(tags(), (std::map<std::string, std::string>{{"a.mp3", "ALL"}}));
+    EXPECT_TRUE(fs::is_directory(library.ini_path()));
+    EXPECT_EQ(test::read_file(fs::path(library.ini_path()) / "keep.txt"), "mine");
+    EXPECT_FALSE(fs::exists(replacement_path(library.ini_path())));
+}
+
+TEST_F(Configuration, AFileThatCannotBeReadGivesDefaultsAndIsNotWritten) {
+    const std::string text = "[core]\nplaylist = Rock\n[trax]\na.mp3 = IG\n";
+    library.write_ini(text);
+    library.add("a.mp3");
+    // Another program holds the file open without sharing it.
+    HANDLE held = CreateFileA(library.ini_path().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                              0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    library.load();
+    CloseHandle(held);
+    EXPECT_EQ(playlist.name, "Music");
+    EXPECT_EQ(tags(), (std::map<std::string, std::string>{{"a.mp3", "ALL"}}));
+    EXPECT_EQ(library.ini(), text);
+}
+
+TEST(ModuleFolder, IsTheFullFolderOfTheModuleEndingInOneBackslash) {
+    char own[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, own, sizeof own);
+    std::string expected = own;
+    expected.erase(expected.find_last_of('\\') + 1);
+    EXPECT_EQ(module_folder(), expected);
+    EXPECT_EQ(&module_folder(), &module_folder());
+}
+
+}  // namespace

@@ -1,0 +1,264 @@
+#!/usr/bin/env python3
+"""End-to-end scenarios: the demo host plays the game under Wine, with the
+plug-in loaded from its folder, and the scenario checks the host's report, its
+screenshots and what it printed.
+
+    host_scenarios.py --build BUILD_DIR SCENARIO
+"""
+import argparse
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+WINE_RUN = os.path.join(HERE, "..", "..", "tools", "wine-run")
+CLEAR_COLOUR = (32, 64, 128)
+
+
+class Run:
+    def __init__(self, folder, completed):
+        self.folder = folder
+        self.code = completed.returncode
+        self.output = completed.stdout + completed.stderr
+        report = os.path.join(folder, "host-report.txt")
+        self.lines = []
+        if os.path.exists(report):
+            with open(report, encoding="latin-1") as text:
+                self.lines = [line.rstrip("\n").split("\t") for line in text]
+
+    def records(self, kind):
+        return [line[1:] for line in self.lines if line[0] == kind]
+
+    def describe(self):
+        report = "\n".join("\t".join(line) for line in self.lines)
+        return f"exit code {self.code}\n--- output:\n{self.output}\n--- report:\n{report}"
+
+
+def run_host(build, folder, script, options=(), game="SPEED2.exe", plugin="zyn.x86.asi",
+             env=None):
+    """Runs the host in `folder`, set up as a game folder: the game's executable
+    name (None for none) and the plug-in built as `plugin` (None for none)."""
+    shutil.copy(os.path.join(build, "zyn_demo_host.exe"), folder)
+    if plugin:
+        shutil.copy(os.path.join(build, plugin), os.path.join(folder, "zyn.x86.asi"))
+    if game:
+        open(os.path.join(folder, game), "wb").close()
+    with open(os.path.join(folder, "scenario.txt"), "w") as out:
+        out.write(script)
+    command = [WINE_RUN, "zyn_demo_host.exe", "--script", "scenario.txt", *options]
+    completed = subprocess.run(command, cwd=folder, capture_output=True, text=True,
+                               errors="replace", env={**os.environ, **(env or {})})
+    return Run(folder, completed)
+
+
+def check(condition, message, run):
+    if not condition:
+        raise AssertionError(f"{message}\n{run.describe()}")
+
+
+def read_png(path):
+    """Decodes an 8-bit RGB PNG (filter type 0 rows) into (width, height, rows)."""
+    with open(path, "rb") as file:
+        data = file.read()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise AssertionError(f"{path}: not a PNG file")
+    at, idat, header = 8, b"", None
+    while at < len(data):
+        size, kind = struct.unpack(">I4s", data[at:at + 8])
+        body = data[at + 8:at + 8 + size]
+        (crc,) = struct.unpack(">I", data[at + 8 + size:at + 12 + size])
+        if zlib.crc32(kind + body) != crc:
+            raise AssertionError(f"{path}: bad CRC in chunk {kind}")
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            idat += body
+        at += 12 + size
+    width, height, depth, colour = header[:4]
+    if (depth, colour) != (8, 2):
+        raise AssertionError(f"{path}: not 8-bit RGB")
+    raw = zlib.decompress(idat)
+    stride = width * 3 + 1
+    rows = [raw[y * stride + 1:(y + 1) * stride] for y in range(height)]
+    if any(raw[y * stride] != 0 for y in range(height)):
+        raise AssertionError(f"{path}: unexpected row filter")
+    return width, height, rows
+
+
+def pixel(image, x, y):
+    return tuple(image[2][y][x * 3:x * 3 + 3])
+
+
+# --- scenarios -----------------------------------------------------------------
+
+def plain_game_without_plugin(build, folder):
+    """The host's own functions, patched places and picture work on their own."""
+    run = run_host(build, folder, """
+        package LS_EAlogo.fng 7 9
+        flow 3
+        run-game-code
+        wait 2 frames
+        screenshot plain.png
+    """, options=["--no-plugin"], plugin=None)
+    check(run.code == 0, "the host did not end cleanly", run)
+    check(run.records("plugin") == [["disabled"]], "plug-in state", run)
+    check(run.records("render") == [["d3d9", "ok"]], "render state", run)
+    check(["0x537980", "0x7e570001", "7", "LS_EAlogo.fng", "9"] in run.records("call"),
+          "the package load is not recorded with its arguments and result", run)
+    check(run.records("paths") == [["1", "1", "1", "1"]], "unpatched code took a patched path", run)
+    resume = run.records("resume")
+    check(resume == [["0x55555555", "0x11111111", "0x22222222", "0x33333333", "0x44444444",
+                      "0x66666666", "0x12345678", "0x0", "0x0", "0xc0ffee00"]],
+          "the game's code at 0x57eda3 did not run as written", run)
+    check(["0x83aa30", "0xaaaaaaaa"] in run.records("variable"), "variable changed", run)
+    check(run.records("screenshot") == [["plain.png", "saved"]], "no screenshot", run)
+    check(run.records("messagebox") == [], "a message box appeared", run)
+    image = read_png(os.path.join(folder, "plain.png"))
+    check(image[:2] == (800, 600), f"screenshot size {image[:2]}", run)
+    for x, y in [(0, 0), (400, 300), (799, 599)]:
+        check(pixel(image, x, y) == CLEAR_COLOUR, f"pixel {x},{y} is {pixel(image, x, y)}", run)
+
+
+def every_render_api_presents(build, folder):
+    """Direct3D 10, Direct3D 11 and OpenGL present the cleared frame too."""
+    for api in ["d3d10", "d3d11", "opengl"]:
+        case_folder = os.path.join(folder, api)
+        os.mkdir(case_folder)
+        run = run_host(build, case_folder, "wait 2 frames\nscreenshot plain.png\n",
+                       options=["--no-plugin", "--api", api], plugin=None)
+        check(run.code == 0 and run.records("render") == [[api, "ok"]], f"{api} failed", run)
+        image = read_png(os.path.join(case_folder, "plain.png"))
+        for x, y in [(0, 0), (400, 300), (799, 599)]:
+            check(pixel(image, x, y) == CLEAR_COLOUR,
+                  f"{api}: pixel {x},{y} is {pixel(image, x, y)}", run)
+
+
+def plugin_detects_game_1(build, folder):
+    """Loaded as a loader does, the start-up detects the game, logs into its
+    hidden console and ends."""
+    run = run_host(build, folder, "wait 1 frames\n", options=["--api", "none"])
+    check(run.code == 0, "the host did not end cleanly", run)
+    check(run.records("plugin") == [["loaded"]], "the plug-in did not load", run)
+    check(run.records("startup") == [["0x0"]], "the start-up thread did not end normally", run)
+    check(run.records("console-window") == [["ZYN Debug Console", "0"]],
+          "the debug console is missing, wrongly named or visible", run)
+    check(["[ INFO ] Game = 1"] in run.records("console"), "game 1 not detected", run)
+
+
+def plugin_universal_mode(build, folder):
+    """Without a known executable in the current directory, universal mode; the
+    host's own name does not count."""
+    run = run_host(build, folder, "wait 1 frames\n", options=["--api", "none"], game=None)
+    check(run.code == 0, "the host did not end cleanly", run)
+    check(run.records("startup") == [["0x0"]], "the start-up thread did not end normally", run)
+    check(["[ INFO ] No game found! Switching to universal mode."] in run.records("console"),
+          "universal mode not logged", run)
+
+
+def bad_host_input(build, folder):
+    """A malformed script line or a missing plug-in ends the host at once with a
+    clear message and a non-zero exit."""
+    cases = [
+        ("wait 1 frames\nflow three\n", "zyn.x86.asi", 2, "scenario.txt: line 2: flow takes one number"),
+        ("jump 3\n", "zyn.x86.asi", 2, "line 1: unknown step 'jump'"),
+        ("wait 1 frames\n", None, 4, "the plug-in is missing"),
+    ]
+    for number, (script, plugin, code, message) in enumerate(cases):
+        case_folder = os.path.join(folder, str(number))
+        os.mkdir(case_folder)
+        run = run_host(build, case_folder, script, options=["--api", "none"], plugin=plugin)
+        check(run.code == code and message in run.output,
+              f"case {number}: expected exit {code} and '{message}'", run)
+
+
+PATCHED_PLACES = [["0x4ac950", "c3"], ["0x534535", "eb"], ["0x4b6eda", "e9b3000000"],
+                  ["0x4c347b", "e9b3000000"]]
+# EAX = game_id - 1 = 0 with the flags of that subtraction (zero, even parity),
+# every other register and the stack as the game had them.
+RESUMED_IN_GAME_1 = ["0x0", "0x11111111", "0x22222222", "0x33333333", "0x44444444",
+                     "0x66666666", "0x12345678", "0x0", "0x44", "0xc0ffee00"]
+
+
+def game_patches_in_game_1(build, folder):
+    """In game 1 the five places hold the patch bytes, and the game runs through
+    the jump into the handler, wherever the plug-in was loaded."""
+    for number, options in enumerate([[], ["--occupy-plugin-base"]]):
+        case_folder = os.path.join(folder, str(number))
+        os.mkdir(case_folder)
+        run = run_host(build, case_folder, "run-game-code\n", options=["--api", "none", *options])
+        check(run.code == 0 and run.records("startup") == [["0x0"]], "start-up failed", run)
+        base, preferred = run.records("plugin-base")[0]
+        check((base != preferred) == bool(options), "the plug-in was not placed as asked", run)
+        patches = run.records("patch")
+        check(patches[:4] == PATCHED_PLACES, "wrong patch bytes", run)
+        check(patches[4][0] == "0x57eda3" and patches[4][1].startswith("e9"), "no jump", run)
+        check(run.records("paths") == [["0", "2", "2", "2"]], "the patched paths were not taken", run)
+        check(run.records("resume") == [RESUMED_IN_GAME_1], "wrong state at 0x57eda8", run)
+        check(run.records("variable") == [["0x83aa30", "0x0"], ["0x83aa34", "0x0"]],
+              "the game variables were not cleared", run)
+
+
+def no_patches_outside_game_1(build, folder):
+    """In games 0 and 2 and in universal mode not one byte of the game changes."""
+    for game in ["SPEED.exe", "NFSC.exe", None]:
+        case_folder = os.path.join(folder, str(game))
+        os.mkdir(case_folder)
+        run = run_host(build, case_folder, "run-game-code\n", options=["--api", "none"], game=game)
+        check(run.code == 0 and run.records("startup") == [["0x0"]], f"{game}: start-up failed", run)
+        check(run.records("region") == [["unchanged"]], f"{game}: the game's image changed", run)
+        check(run.records("paths") == [["1", "1", "1", "1"]], f"{game}: a patched path", run)
+
+
+def startup_failure_leaves_a_dump(build, folder):
+    """A fault in the start-up leaves a readable minidump named from local time
+    and one message; before any patch the plug-in unloads, after one it stays
+    and the game keeps running through it."""
+    for step, stays in [("detect", False), ("patches", True)]:
+        case_folder = os.path.join(folder, step)
+        os.mkdir(case_folder)
+        run = run_host(build, case_folder, "run-game-code\n", options=["--api", "none"],
+                       plugin="zyn_faulty.x86.asi", env={"ZYN_FAULT_AFTER": step})
+        check(run.code == 0, f"{step}: the host did not survive", run)
+        check(run.records("startup") == [["0xdecea5ed"]], f"{step}: not ended by the guard", run)
+        check(run.records("plugin-after-startup") == [["loaded" if stays else "unloaded"]],
+              f"{step}: wrong unloading", run)
+        dumps = [name for name in os.listdir(case_folder) if name.startswith("zyn-")]
+        check(len(dumps) == 1 and len(dumps[0]) == len("zyn-20240131235959.dmp"),
+              f"{step}: dumps {dumps}", run)
+        with open(os.path.join(case_folder, dumps[0]), "rb") as dump:
+            check(dump.read(4) == b"MDMP", f"{step}: not a minidump", run)
+        check(run.records("messagebox") == [["ZYN", f"A minidump has been written to {dumps[0]}."]],
+              f"{step}: wrong message", run)
+        if stays:
+            check(run.records("resume") == [RESUMED_IN_GAME_1], "the game stopped working", run)
+
+
+SCENARIOS = {
+    function.__name__: function
+    for function in [plain_game_without_plugin, every_render_api_presents, plugin_detects_game_1,
+                     plugin_universal_mode, bad_host_input, game_patches_in_game_1,
+                     no_patches_outside_game_1, startup_failure_leaves_a_dump]
+}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", required=True)
+    parser.add_argument("scenario", choices=sorted(SCENARIOS))
+    args = parser.parse_args()
+    with tempfile.TemporaryDirectory(prefix="zyn-scenario-") as folder:
+        try:
+            SCENARIOS[args.scenario](os.path.abspath(args.build), folder)
+        except AssertionError as failure:
+            print(f"FAIL {args.scenario}: {failure}")
+            return 1
+    print(f"PASS {args.scenario}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include "host_script.h"
+
+namespace {
+
+TEST(HostScript, ReadsEveryStepWithItsValues) {
+    Script script = parse_script(
+        "# intro\n"
+        "package LS_EAlogo.fng\n"
+        "package Menu.fng 1 0x10   # with arguments\n"
+        "\n"
+        "flow 6\n"
+        "press alt+Enter\n"
+        "down F11\n"
+        "repeat f11 5\n"
+        "up 0x7A\n"
+        "syscommand 0xF100\n"
+        "click 10 20\n"
+        "wait 3 frames\n"
+        "wait 250 ms\n"
+        "screenshot shot.png\n"
+        "run-game-code\n"
+        "quit\n");
+    ASSERT_EQ(script.error, "");
+    ASSERT_EQ(script.steps.size(), 14u);
+    const auto& s = script.steps;
+    EXPECT_EQ(s[0].kind, StepKind::Package);
+    EXPECT_EQ(s[0].text, "LS_EAlogo.fng");
+    EXPECT_EQ(s[0].line, 2);
+    EXPECT_EQ(s[1].numbers[0], 1u);
+    EXPECT_EQ(s[1].numbers[1], 16u);
+    EXPECT_EQ(s[2].kind, StepKind::Flow);
+    EXPECT_EQ(s[2].numbers[0], 6u);
+    EXPECT_EQ(s[3].keys, (std::vector<unsigned>{VK_MENU, VK_RETURN}));
+    EXPECT_EQ(s[4].kind, StepKind::KeyDown);
+    EXPECT_EQ(s[4].keys, std::vector<unsigned>{VK_F11});
+    EXPECT_EQ(s[5].kind, StepKind::KeyRepeat);
+    EXPECT_EQ(s[5].numbers[0], 5u);
+    EXPECT_EQ(s[6].keys, std::vector<unsigned>{VK_F11});
+    EXPECT_EQ(s[7].numbers[0], 0xF100u);
+    EXPECT_EQ(s[8].kind, StepKind::Click);
+    EXPECT_EQ(s[8].numbers[1], 20u);
+    EXPECT_EQ(s[9].kind, StepKind::WaitFrames);
+    EXPECT_EQ(s[10].kind, StepKind::WaitMilliseconds);
+    EXPECT_EQ(s[11].text, "shot.png");
+    EXPECT_EQ(s[12].kind, StepKind::RunGameCode);
+    EXPECT_EQ(s[13].kind, StepKind::Quit);
+}
+
+TEST(HostScript, NamesTheLineAndTheFaultOfABadStep) {
+    struct Case {
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {"flow\n", "line 1: flow takes one number"},
+        {"wait 1 frames\nflow -1\n", "line 2: flow takes one number"},
+        {"package\n", "line 1: package takes a name, or a name and two numbers"},
+        {"package a.fng 1\n", "line 1: package takes a name, or a name and two numbers"},
+        {"package a.fng x 1\n", "line 1: package: FIRST and THIRD must be numbers"},
+        {"press F25\n", "line 1: press takes one key or combination"},
+        {"press alt+\n", "line 1: press takes one key or combination"},
+        {"repeat alt+f4 2\n", "line 1: repeat takes one key and a count"},
+        {"wait 3 seconds\n", "line 1: wait takes a number and 'frames' or 'ms'"},
+        {"click 1\n", "line 1: click takes X and Y"},
+        {"quit now\n", "line 1: quit takes nothing"},
+        {"\n# fine\nfly away\n", "line 3: unknown step 'fly'"},
+    };
+    for (const Case& c : cases) {
+        Script script = parse_script(c.text);
+        EXPECT_EQ(script.error, c.error) << c.text;
+        EXPECT_TRUE(script.steps.empty()) << c.text;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+#include <imgui_internal.h>
+
+#include <SDL_mixer.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "config/playlist.h"
+#include "overlay/control_window.h"
+#include "overlay/input_hook.h"
+#include "overlay/overlay_context.h"
+#include "overlay/overlay_frame.h"
+#include "player/now_playing_text.h"
+#include "player/player.h"
+#include "player/track_order.h"
+#include "startup/host_game.h"
+#include "support/test_support.h"
+
+namespace {
+
+// The level the audio library last gave its mixer: what set_volume leaves.
+int mixer_level() { return Mix_VolumeMusic(-1); }
+int mixer_level_for(int volume) { return (volume * 100 * MIX_MAX_VOLUME + 5000) / 10000; }
+
+// The overlay's own context, made in a scratch working directory without
+// fonts, over a playlist of three tracks that are never opened: the audio
+// output is not started, so a track that is asked to play only names itself.
+struct ControlWindowTest : ::testing::Test {
+    test::TempFolder game_folder;
+    test::CurrentDirectory in_game_folder{game_folder.path};
+
+    void SetUp() override {
+        game_id = UNIVERSAL_MODE;
+        player.flow_state.store(NO_FLOW_STATE);
+        playlist.name = "Music";
+        playlist.folder = (game_folder.path / "Music").string();
+        playlist.tracks.clear();
+        for (const char* file : {"Zeta.mp3", "Alpha.ogg", "Album\\Song.wav"}) {
+            playlist.tracks.push_back({playlist.folder + "\\" + file, "ALL"});
+        }
+        shuffle_order();
+        create_overlay_context();
+        test::prepare_frames();
+    }
+    void TearDown() override { ImGui::DestroyContext(); }
+
+    static void show() { overlay_hidden.store(false); }
+
+    // Opens a menu of the bar by clicking on its name; gives the frame after.
+    static const ImDrawData& open_menu(const std::string& name) {
+        const auto label = test::find_on_screen(test::run_overlay_frame(), name);
+        EXPECT_TRUE(label.has_value()) << name;
+        if (label) {
+            test::click_at(label->center());
+        }
+        return test::run_overlay_frame();
+    }
+};
+
+TEST_F(ControlWindowTest, HiddenAtStartItDrawsNothingAndLeavesTheCursorToTheGame) {
+    ImGui::GetIO().MousePos = ImVec2(100, 100);
+    const ImDrawData& frame = test::run_overlay_frame();
+    EXPECT_EQ(frame.TotalVtxCount, 0);
+    EXPECT_FALSE(ImGui::GetIO().MouseDrawCursor);
+    EXPECT_EQ(ImGui::FindWindowByName("ZYN"), nullptr);
+    EXPECT_EQ(ImGui::FindWindowByName("##MainMenuBar"), nullptr);
+}
+
+TEST_F(ControlWindowTest, ShownItPinsTheWindowTopLeftUnderTheMenuBar) {
+    show();
+    const ImDrawData& frame = test::run_overlay_frame();
+    EXPECT_TRUE(ImGui::GetIO().MouseDrawCursor);
+
+    const ImGuiWindow* window = ImGui::FindWindowByName("ZYN");
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->Active);
+    EXPECT_EQ(window->Flags, 0x20A6);
+    EXPECT_EQ(window->Pos.x, 0.0f);
+    EXPECT_EQ(window->Pos.y, 0.0f);
+    const ImGuiWindow* bar = ImGui::FindWindowByName("##MainMenuBar");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->Active);
+
+    // Left to right along the top edge, before a track has started.
+    const auto actions = test::find_on_screen(frame, "Actions");
+    const auto tracks = test::find_on_screen(frame, "Playlist");
+    const auto listening = test::find_on_screen(frame, "Listening: N/A on Music");
+    ASSERT_TRUE(actions && tracks && listening);
+    EXPECT_LT(actions->max.x, tracks->min.x);
+    EXPECT_LT(tracks->max.x, listening->min.x);
+    EXPECT_LT(listening->max.y, 30.0f);
+
+    // A window is hidden again from the next frame on.
+    overlay_hidden.store(true);
+    EXPECT_EQ(test::run_overlay_frame().TotalVtxCount, 0);
+    EXPECT_FALSE(ImGui::GetIO().MouseDrawCursor);
+}
+
+TEST_F(ControlWindowTest, TheListeningLineShowsNamesAsTheyAre) {
+    show();
+    for (const std::string name : {"100% Hits %d %s %n", "Album\\Song"}) {
+        {
+            std::lock_guard text(player.text_lock);
+            player.now_playing = name;
+        }
+        playlist.name = "Mix %s";
+        EXPECT_TRUE(test::find_on_screen(test::run_overlay_frame(),
+                                         "Listening: " + name + " on Mix %s"))
+            << name;
+    }
+}
+
+TEST_F(ControlWindowTest, ThePlaylistMenuListsEveryTrackInScanOrder) {
+    show();
+    open_menu("Playlist");
+    const ImGuiWindow* menu = ImGui::FindWindowByName("##Menu_00");
+    ASSERT_NE(menu, nullptr);
+    std::vector<std::string> lines;
+    for (const test::ScreenText& line : test::screen_lines(*menu->DrawList)) {
+        lines.push_back(line.text);
+    }
+    EXPECT_EQ(lines, (std::vector<std::string>{"Zeta", "Alpha", "Album\\Song"}));
+
+    playlist.tracks.clear();
+    test::run_overlay_frame();
+    EXPECT_TRUE(menu->Active);
+    EXPECT_TRUE(test::screen_lines(*menu->DrawList).empty());
+}
+
+TEST_F(ControlWindowTest, TheSliderSetsTheVolumeInEachFrameItChangesIn) {
+    show();
+    const ImDrawData& menu = open_menu("Actions");
+    ASSERT_TRUE(test::find_on_screen(menu, "Audio Controls"));
+    const auto label = test::find_on_screen(menu, "Volume:");
+    // The slider shows its value in its middle, right of its label.
+    const auto slider = test::find_on_screen(menu, "25");
+    ASSERT_TRUE(label && slider);
+    EXPECT_GT(slider->min.x, label->max.x);
+    EXPECT_EQ(player.volume, 25);
+
+    ImGuiIO& io = ImGui::GetIO();
+    io.MousePos = slider->center();
+    io.MouseDown[0] = true;
+    test::run_overlay_frame();  // a click in the middle: about half
+    EXPECT_NE(player.volume, 25);
+    EXPECT_NEAR(player.volume, 50, 10);
+    EXPECT_EQ(mixer_level(), mixer_level_for(player.volume));
+
+    io.MousePos.x += 200;  // dragged past the right end
+    test::run_overlay_frame();
+    EXPECT_EQ(player.volume, 100);
+    EXPECT_EQ(mixer_level(), mixer_level_for(100));
+
+    Mix_VolumeMusic(7);  // held still: no change, no call
+    test::run_overlay_frame();
+    EXPECT_EQ(mixer_level(), 7);
+
+    io.MousePos.x -= 400;  // past the left end
+    test::run_overlay_frame();
+    EXPECT_EQ(player.volume, 0);
+    EXPECT_EQ(mixer_level(), 0);
+    io.MouseDown[0] = false;
+    test::run_overlay_frame();
+}
+
+TEST_F(ControlWindowTest, SkipStopsTheTrackAndStartsTheNextOne) {
+    {
+        std::lock_guard text(player.text_lock);
+        player.now_playing = "Playing Before";
+    }
+    show();
+    const auto skip = test::find_on_screen(open_menu("Actions"), "Skip");
+    ASSERT_TRUE(skip);
+    test::click_at(skip->center());
+
+    // Stopped first ("N/A"), then the next track of the order named itself.
+    const std::string next = track_display_name(playlist.tracks[order[position]].path);
+    EXPECT_EQ(copy_now_playing(), next);
+    EXPECT_NE(next, "Playing Before");
+    EXPECT_TRUE(test::find_on_screen(test::run_overlay_frame(), "Listening: " + next + " on Music"));
+}
+
+TEST_F(ControlWindowTest, NoSettingsFileIsWritten) {
+    show();
+    open_menu("Actions");
+    ImGui::DestroyContext();
+    create_overlay_context();  // for TearDown
+    EXPECT_TRUE(std::filesystem::is_empty(game_folder.path));
+}
+
+}  // namespace

@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_impl_win32.h>
+
+#include <string>
+#include <vector>
+
+#include "overlay/game_window.h"
+#include "overlay/input_hook.h"
+
+namespace {
+
+constexpr LRESULT GAME_RESULT = 0x5A;
+constexpr LPARAM ALT_DOWN = LPARAM(1) << 29;
+constexpr LPARAM AUTO_REPEAT = LPARAM(1) << 30;
+constexpr LPARAM RELEASED = (LPARAM(1) << 30) | (LPARAM(1) << 31);
+
+struct Message {
+    UINT message;
+    WPARAM wparam;
+    LPARAM lparam;
+    bool operator==(const Message&) const = default;
+};
+
+std::vector<Message> game_received;
+
+bool is_input(UINT message) {
+    return (message >= WM_KEYFIRST && message <= WM_KEYLAST) ||
+           (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) || message == WM_SYSCOMMAND;
+}
+
+// The game's own procedure, an ANSI one as the games have: it keeps what
+// reaches it and answers input with a mark of its own.
+LRESULT CALLBACK game_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (!is_input(message)) {
+        return DefWindowProcA(window, message, wparam, lparam);
+    }
+    game_received.push_back({message, wparam, lparam});
+    return GAME_RESULT;
+}
+
+// A real game window, subclassed as the first frame does it.
+struct InputHookTest : ::testing::Test {
+    void SetUp() override {
+        WNDCLASSA window_class{};
+        window_class.lpfnWndProc = game_procedure;
+        window_class.hInstance = GetModuleHandleA(nullptr);
+        window_class.lpszClassName = "ZynInputHookTest";
+        ASSERT_NE(RegisterClassA(&window_class), 0);
+        game_window = CreateWindowExA(0, "ZynInputHookTest", "Game", WS_OVERLAPPEDWINDOW, 0, 0,
+                                      640, 480, nullptr, nullptr, window_class.hInstance, nullptr);
+        ASSERT_NE(game_window, nullptr);
+        install_input_hook();
+        game_received.clear();
+    }
+    void TearDown() override { DestroyWindow(game_window); }
+
+    static LRESULT send(UINT message, WPARAM wparam, LPARAM lparam) {
+        return SendMessageA(game_window, message, wparam, lparam);
+    }
+};
+
+TEST_F(InputHookTest, TheGameProcedureIsReplacedAfterTheToggleHandlersAreRegistered) {
+    EXPECT_NE(previous_wndproc, nullptr);
+    EXPECT_EQ(reinterpret_cast<WNDPROC>(GetWindowLongW(game_window, GWL_WNDPROC)),
+              overlay_wndproc);
+    ASSERT_EQ(key_handlers.size(), 2u);
+    EXPECT_EQ(key_handlers[KeyAction::KeyDown], std::vector<KeyHandler>{on_toggle_key_down});
+    EXPECT_EQ(key_handlers[KeyAction::KeyUp], std::vector<KeyHandler>{on_toggle_key_up});
+}
+
+TEST_F(InputHookTest, OnlyAltEnterAndTheF1xxSystemCommandsAreKeptFromTheGame) {
+    struct Case {
+        const char* what;
+        UINT message;
+        WPARAM wparam;
+        LPARAM lparam;
+        bool reaches_game;
+    };
+    const Case cases[] = {
+        {"Alt+Enter", WM_SYSKEYDOWN, VK_RETURN, ALT_DOWN | 1, false},
+        {"Enter as a system key without Alt", WM_SYSKEYDOWN, VK_RETURN, 1, true},
+        {"Enter", WM_KEYDOWN, VK_RETURN, 1, true},
+        {"Alt+A", WM_SYSKEYDOWN, 'A', ALT_DOWN | 1, true},
+        {"Alt+Enter released", WM_SYSKEYUP, VK_RETURN, ALT_DOWN | RELEASED | 1, true},
+        {"Alt+F4", WM_SYSKEYDOWN, VK_F4, ALT_DOWN | 1, true},
+        {"window menu by key", WM_SYSCOMMAND, SC_KEYMENU, 0, false},
+        {"window menu by key, low bits set", WM_SYSCOMMAND, SC_KEYMENU | 0xF, 0, false},
+        {"restore", WM_SYSCOMMAND, SC_RESTORE, 0, false},
+        {"restore, low bits set", WM_SYSCOMMAND, SC_RESTORE | 0x2, 0, false},
+        {"monitor power", WM_SYSCOMMAND, SC_MONITORPOWER, 2, false},
+        {"minimize", WM_SYSCOMMAND, SC_MINIMIZE, 0, true},
+        {"window menu by mouse", WM_SYSCOMMAND, SC_MOUSEMENU, 0, true},
+        {"close", WM_SYSCOMMAND, SC_CLOSE, 0, true},
+        {"F11", WM_KEYDOWN, VK_F11, 1, true},
+        {"F11 released", WM_KEYUP, VK_F11, RELEASED | 1, true},
+        {"a character", WM_CHAR, 'x', 1, true},
+        {"a click", WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 20), true},
+        {"a click released", WM_LBUTTONUP, 0, MAKELPARAM(10, 20), true},
+        {"mouse move", WM_MOUSEMOVE, 0, MAKELPARAM(11, 21), true},
+    };
+    for (const Case& c : cases) {
+        game_received.clear();
+        const LRESULT result = send(c.message, c.wparam, c.lparam);
+        if (c.reaches_game) {
+            EXPECT_EQ(result, GAME_RESULT) << c.what;
+            EXPECT_EQ(game_received, (std::vector<Message>{{c.message, c.wparam, c.lparam}}))
+                << c.what;
+        } else {
+            EXPECT_EQ(result, 1) << c.what;
+            EXPECT_TRUE(game_received.empty()) << c.what;
+        }
+    }
+}
+
+TEST_F(InputHookTest, F11TogglesOncePerPressAndStillReachesTheGame) {
+    struct Step {
+        UINT message;
+        WPARAM key;
+        LPARAM lparam;
+        bool hidden_after;
+    };
+    const Step steps[] = {
+        {WM_KEYDOWN, VK_F11, 1, false},  // the first press shows the window
+        {WM_KEYDOWN, VK_F11, AUTO_REPEAT | 1, false},  // held: the key repeats
+        {WM_KEYDOWN, VK_F11, AUTO_REPEAT | 1, false},
+        {WM_KEYDOWN, VK_F11, AUTO_REPEAT | 1, false},
+        {WM_KEYUP, VK_F11, RELEASED | 1, false},
+        {WM_KEYDOWN, 'A', 1, false},  // other keys change nothing
+        {WM_KEYUP, 'A', RELEASED | 1, false},
+        {WM_KEYDOWN, VK_F10, 1, false},
+        {WM_KEYUP, VK_F10, RELEASED | 1, false},
+        {WM_KEYDOWN, VK_F11, 1, true},  // the second press hides it
+        {WM_KEYDOWN, VK_F11, AUTO_REPEAT | 1, true},
+        {WM_KEYUP, VK_F11, RELEASED | 1, true},
+        {WM_KEYDOWN, VK_F11, 1, false},
+    };
+    EXPECT_TRUE(overlay_hidden.load());
+    int step = 0;
+    for (const Step& s : steps) {
+        ++step;
+        send(s.message, s.key, s.lparam);
+        EXPECT_EQ(overlay_hidden.load(), s.hidden_after) << "step " << step;
+    }
+    EXPECT_EQ(game_received.size(), std::size(steps));
+}
+
+TEST_F(InputHookTest, AnF11ReleaseThatNeverCameCostsOnePress) {
+    send(WM_KEYDOWN, VK_F11, 1);
+    EXPECT_FALSE(overlay_hidden.load());
+    // Released while another window had the focus: no key-up here.
+    send(WM_KEYDOWN, VK_F11, 1);
+    EXPECT_FALSE(overlay_hidden.load());
+    send(WM_KEYUP, VK_F11, RELEASED | 1);
+    send(WM_KEYDOWN, VK_F11, 1);
+    EXPECT_TRUE(overlay_hidden.load());
+}
+
+std::vector<std::string> handler_calls;
+bool first_down(std::int32_t key) {
+    handler_calls.push_back("first down " + std::to_string(key));
+    return true;
+}
+bool second_down(std::int32_t key) {
+    handler_calls.push_back("second down " + std::to_string(key));
+    return false;
+}
+bool first_up(std::int32_t key) {
+    handler_calls.push_back("first up " + std::to_string(key));
+    return true;
+}
+
+TEST_F(InputHookTest, KeyHandlersRunInTheOrderAddedForTheirKindOfMessage) {
+    add_key_handler(KeyAction::KeyDown, first_down);
+    add_key_handler(KeyAction::KeyUp, first_up);
+    add_key_handler(KeyAction::KeyDown, second_down);
+    send(WM_KEYDOWN, 'Q', 1);
+    send(WM_SYSKEYDOWN, 'Q', ALT_DOWN | 1);
+    send(WM_CHAR, 'q', 1);
+    send(WM_KEYUP, 'Q', RELEASED | 1);
+    EXPECT_EQ(handler_calls, (std::vector<std::string>{"first down 81", "second down 81",
+                                                       "first up 81"}));
+    EXPECT_EQ(game_received.size(), 4u);
+}
+
+TEST_F(InputHookTest, DearImGuiSeesTheInputTheGameAlsoGets) {
+    ImGui::CreateContext();
+    ASSERT_TRUE(ImGui_ImplWin32_Init(game_window));
+    ImGuiIO& io = ImGui::GetIO();
+
+    overlay_hidden.store(false);
+    send(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    EXPECT_TRUE(io.MouseDown[0]);
+    send(WM_KEYDOWN, 'W', 1);
+    EXPECT_TRUE(io.KeysDown['W']);
+    send(WM_CHAR, 'w', 1);
+    ASSERT_EQ(io.InputQueueCharacters.Size, 1);
+    EXPECT_EQ(io.InputQueueCharacters[0], ImWchar('w'));
+    send(WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    EXPECT_FALSE(io.MouseDown[0]);
+    EXPECT_EQ(game_received.size(), 4u);
+
+    ImGui_ImplWin32_Shutdown();
+    ImGui::DestroyContext();
+}
+
+}  // namespace

@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+#include <imgui_internal.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "overlay/overlay_context.h"
+#include "support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Fonts of the machine's font packages, copied under the names the overlay
+// looks for.
+const fs::path LATIN_FONT = ZYN_TEST_LATIN_FONT;
+const fs::path JAPANESE_FONT = ZYN_TEST_JAPANESE_FONT;
+const fs::path EMOJI_FONT = ZYN_TEST_EMOJI_FONT;
+
+enum class FontFile { Missing, Real, Empty, NotAFont, Folder };
+
+void place(const fs::path& game_folder, const char* name, FontFile kind,
+           const fs::path& real_font = LATIN_FONT) {
+    const fs::path file = game_folder / name;
+    fs::create_directories(file.parent_path());
+    switch (kind) {
+    case FontFile::Missing:
+        break;
+    case FontFile::Real:
+        fs::copy_file(real_font, file);
+        break;
+    case FontFile::Empty:
+        test::write_file(file, "");
+        break;
+    case FontFile::NotAFont:
+        test::write_file(file, std::string("OTTO") + std::string(4096, '\x7f'));
+        break;
+    case FontFile::Folder:
+        fs::create_directories(file);
+        break;
+    }
+}
+
+struct QueuedFont {
+    std::string file;
+    float pixels;
+    bool merged;
+    bool operator==(const QueuedFont&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const QueuedFont& font) {
+    return out << font.file << " " << font.pixels << (font.merged ? " merged" : "");
+}
+
+std::vector<QueuedFont> queued_fonts() {
+    std::vector<QueuedFont> fonts;
+    for (const ImFontConfig& config : ImGui::GetIO().Fonts->ConfigData) {
+        // Dear ImGui names a font "<file name>, <size>px".
+        const std::string name = config.Name;
+        fonts.push_back({name.substr(0, name.find(',')), config.SizePixels, config.MergeMode});
+    }
+    return fonts;
+}
+
+// What the overlay makes of the working directory it finds.
+struct OverlayContextTest : ::testing::Test {
+    test::TempFolder game_folder;
+    test::CurrentDirectory in_game_folder{game_folder.path};
+
+    void TearDown() override {
+        if (ImGui::GetCurrentContext() != nullptr) {
+            ImGui::DestroyContext();
+        }
+    }
+};
+
+TEST_F(OverlayContextTest, WithoutFontsTheBuiltInFontIsUsedAndNoSettingsFileIsKept) {
+    create_overlay_context();
+    ImGuiIO& io = ImGui::GetIO();
+    EXPECT_EQ(io.IniFilename, nullptr);
+    EXPECT_TRUE(io.Fonts->ConfigData.empty());
+    ASSERT_TRUE(io.Fonts->Build());
+    ASSERT_EQ(io.Fonts->Fonts.Size, 1);
+    EXPECT_STREQ(io.Fonts->Fonts[0]->GetDebugName(), "ProggyClean.ttf, 13px");
+}
+
+TEST_F(OverlayContextTest, TheFontsThatAreThereAreMergedIntoTheBaseFont) {
+    const QueuedFont base{"NotoSans-Regular.ttf", 18, false};
+    const QueuedFont emoji{"NotoEmoji-Regular.ttf", 12, true};
+    const QueuedFont japanese{"NotoSansJP-Regular.ttf", 18, true};
+    using enum FontFile;
+    struct Case {
+        const char* what;
+        FontFile base, emoji, japanese;
+        std::vector<QueuedFont> queued;
+    };
+    const Case cases[] = {
+        {"all three", Real, Real, Real, {base, emoji, japanese}},
+        {"base alone", Real, Missing, Missing, {base}},
+        {"no emoji", Real, Missing, Real, {base, japanese}},
+        {"no Japanese", Real, Real, Missing, {base, emoji}},
+        {"no base", Missing, Real, Real, {}},
+        {"base not a font", NotAFont, Real, Real, {}},
+        {"base empty", Empty, Real, Real, {}},
+        {"base a folder", Folder, Real, Real, {}},
+        {"emoji empty", Real, Empty, Real, {base, japanese}},
+        {"Japanese not a font", Real, Real, NotAFont, {base, emoji}},
+    };
+    for (const Case& c : cases) {
+        test::TempFolder folder;
+        test::CurrentDirectory in_folder(folder.path);
+        place(folder.path, BASE_FONT_FILE, c.base);
+        place(folder.path, EMOJI_FONT_FILE, c.emoji);
+        place(folder.path, JAPANESE_FONT_FILE, c.japanese);
+
+        create_overlay_context();
+        EXPECT_EQ(queued_fonts(), c.queued) << c.what;
+        // One font whatever was found: the atlas builds.
+        ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+        EXPECT_TRUE(atlas.Build()) << c.what;
+        EXPECT_EQ(atlas.Fonts.Size, 1) << c.what;
+        EXPECT_EQ(atlas.Fonts[0]->FontSize, c.queued.empty() ? 13.0f : 18.0f) << c.what;
+        ImGui::DestroyContext();
+    }
+}
+
+TEST_F(OverlayContextTest, LatinKanaKanjiAndEmojiComeFromOneFontOf18Pixels) {
+    place(game_folder.path, BASE_FONT_FILE, FontFile::Real, LATIN_FONT);
+    place(game_folder.path, EMOJI_FONT_FILE, FontFile::Real, EMOJI_FONT);
+    place(game_folder.path, JAPANESE_FONT_FILE, FontFile::Real, JAPANESE_FONT);
+    create_overlay_context();
+    ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+    ASSERT_TRUE(atlas.Build());
+    ASSERT_EQ(atlas.Fonts.Size, 1);
+    const ImFont& font = *atlas.Fonts[0];
+    EXPECT_EQ(font.FontSize, 18.0f);
+    struct Character {
+        const char* what;
+        ImWchar code;
+    };
+    for (const Character c : {Character{"Latin A", 'A'}, Character{"e acute", 0xE9},
+                              Character{"hiragana a", 0x3042}, Character{"katakana a", 0x30A2},
+                              Character{"kanji kan", 0x6F22}, Character{"headphone", 0x1F3A7},
+                              Character{"optical disc", 0x1F4BF}}) {
+        const ImFontGlyph* glyph = font.FindGlyphNoFallback(c.code);
+        ASSERT_NE(glyph, nullptr) << c.what;
+        EXPECT_TRUE(glyph->Visible) << c.what;
+    }
+}
+
+}  // namespace
