@@ -46,7 +46,8 @@ void shuffle_order() {
         shuffle_random.engine.seed(random_seed());
         shuffle_random.ready = true;
     }
-    // Fixed at the first shuffle: the list does not change after the scan.
+    // Fitted at the first shuffle; refitted only if the track list changed,
+    // which it does not after the scan.
     if (shuffle_random.distribution.b() != count - 1) {
         shuffle_random.distribution = std::uniform_int_distribution<std::uint32_t>(0, count - 1);
     }

@@ -1,6 +1,9 @@
-// Prints the process's CPU time, as a fraction of real time, to decode and
-// play each file: first through a bare SDL_mixer loop, then through our audio
-// library with the player's 128 ms polls, in the same run.
+// Prints the process's CPU time to decode and play each file, per second of
+// audio and as a fraction of the real time it took: first through a bare
+// SDL_mixer loop, then through our audio library with the player's 128 ms
+// polls, in the same run. Under an emulator the output stalls now and then,
+// so playing takes longer than the audio lasts; CPU per second of audio is
+// the figure to compare.
 //   playback_benchmark <file>...
 #include <windows.h>
 
@@ -43,6 +46,7 @@ Usage measure(Play play) {
 int main(int argc, char** argv) {
     std::vector<std::string> files(argv + 1, argv + argc);
     std::vector<Usage> bare, ours;
+    std::vector<double> audio_seconds;
 
     SDL_SetMainReady();
     SDL_InitSubSystem(SDL_INIT_AUDIO);
@@ -56,6 +60,7 @@ int main(int argc, char** argv) {
                 // MPEG layers I and II are only found by asking for MP3.
                 music = Mix_LoadMUSType_RW(SDL_RWFromFile(file.c_str(), "rb"), MUS_MP3, SDL_TRUE);
             }
+            audio_seconds.push_back(Mix_MusicDuration(music));
             Mix_PlayMusic(music, 1);
             while (Mix_PlayingMusic()) {
                 Sleep(128);
@@ -78,15 +83,17 @@ int main(int argc, char** argv) {
         }));
     }
 
-    std::printf("%-28s %13s %13s %12s %12s %9s\n", "file", "bare seconds", "ours seconds",
-                "bare CPU", "ours CPU", "ours/bare");
+    std::printf("%-26s %6s %15s %15s %15s %15s %9s\n", "file", "audio", "bare real",
+                "ours real", "bare CPU/audio", "ours CPU/audio", "ours/bare");
     for (std::size_t i = 0; i < files.size(); ++i) {
         const auto name = files[i].substr(files[i].find_last_of("\\/") + 1);
-        const double bare_share = bare[i].cpu_ms / bare[i].real_ms;
-        const double our_share = ours[i].cpu_ms / ours[i].real_ms;
-        std::printf("%-28s %13.1f %13.1f %11.2f%% %11.2f%% %9.3f\n", name.c_str(),
-                    bare[i].real_ms / 1000, ours[i].real_ms / 1000, 100 * bare_share,
-                    100 * our_share, our_share / bare_share);
+        const double bare_cost = bare[i].cpu_ms / 1000 / audio_seconds[i];
+        const double our_cost = ours[i].cpu_ms / 1000 / audio_seconds[i];
+        std::printf("%-26s %5.1fs %7.1fs %5.1f%% %7.1fs %5.1f%% %14.2f%% %14.2f%% %9.3f\n",
+                    name.c_str(), audio_seconds[i], bare[i].real_ms / 1000,
+                    100 * bare[i].cpu_ms / bare[i].real_ms, ours[i].real_ms / 1000,
+                    100 * ours[i].cpu_ms / ours[i].real_ms, 100 * bare_cost, 100 * our_cost,
+                    our_cost / bare_cost);
     }
     std::fflush(stdout);
     TerminateProcess(GetCurrentProcess(), 0);
