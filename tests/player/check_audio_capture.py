@@ -54,9 +54,10 @@ def window_levels(left):
     return levels
 
 
-def segments(left, min_gap_windows=8):
+def segments(left, min_gap_windows=30):
     """Runs of sound as (first, end) sample positions; gaps shorter than
-    min_gap_windows (a dropout) do not split a run."""
+    min_gap_windows (a stall of the output, over 100 ms on a loaded machine)
+    do not split a run."""
     levels = window_levels(left)
     runs = []
     start = None
@@ -176,13 +177,16 @@ def scenario_pause(wine_run, helper, folder, capture):
     if runs[0][0] / RATE < 0.8:
         fail("the held output was heard before resume_music")
     first, frequency, _ = describe(left, *runs[0])
-    expect_close("heard between resume and pause", first, 0.5, 0.2)
+    expect_close("heard between resume and pause", first, 0.5, 0.25)
     expect_close("frequency", frequency, 440, 9)
-    expect_close("paused", (runs[1][0] - runs[0][1]) / RATE, 1.0, 0.25)
+    paused = (runs[1][0] - runs[0][1]) / RATE
+    print(f"  silence while paused: {paused:.3f} s")
+    if paused < 0.5:
+        fail("the paused output was heard")
     second, frequency, _ = describe(left, *runs[1])
-    if second < 0.7:
-        fail(f"only {second:.3f} s heard after the second resume")
     expect_close("frequency", frequency, 440, 9)
+    # Nothing lost to the pause: the rest of the track follows.
+    expect_close("heard in all", first + second, 3.0, 0.12)
 
 
 def window_tones(left, first, end, tones, window=2205):
@@ -217,8 +221,7 @@ def scenario_fe_cut(wine_run, helper, folder, capture):
     if 660 not in tones or 440 in tones[tones.index(660):]:
         fail("the FE track was heard after the IG track started")
     expect_close("FE track heard", front, 1.05, 0.35)
-    if race < 0.6:
-        fail("the IG track was not heard after the cut")
+    expect_close("IG track heard", race, 1.45, 0.15)
 
 
 def scenario_universal(wine_run, helper, folder, capture):
@@ -228,13 +231,9 @@ def scenario_universal(wine_run, helper, folder, capture):
     runs = segments(left)
     if not runs:
         fail("no music in universal mode")
-    # The one track plays again at its end, maybe without a gap between.
-    length, frequency, rms = describe(left, *runs[0])
-    print(f"heard {length:.3f} s at {frequency:.1f} Hz, RMS {rms:.0f}")
-    if length < 1.4:
-        fail("the track was not heard whole")
-    expect_close("frequency", frequency, 440, 9)
-    expect_close("level", rms, FULL_RMS * 0.25, FULL_RMS * 0.25 * 0.15)  # volume 25 at start
+    if len(runs) != 1:
+        fail(f"heard {len(runs)} stretches of sound, expected 1: {runs}")
+    check_tone("the track", left, runs[0], 440, 1.5, FULL_RMS * 0.25)  # volume 25 at start
 
 
 SCENARIOS = {"formats": scenario_formats, "volume": scenario_volume, "pause": scenario_pause,

@@ -78,13 +78,15 @@ int main(int argc, char** argv) {
         }));
     }
 
-    std::printf("%-28s %8s %12s %12s %8s\n", "file", "seconds", "bare CPU", "ours CPU", "ours/bare");
+    std::printf("%-28s %13s %13s %12s %12s %9s\n", "file", "bare seconds", "ours seconds",
+                "bare CPU", "ours CPU", "ours/bare");
     for (std::size_t i = 0; i < files.size(); ++i) {
         const auto name = files[i].substr(files[i].find_last_of("\\/") + 1);
         const double bare_share = bare[i].cpu_ms / bare[i].real_ms;
         const double our_share = ours[i].cpu_ms / ours[i].real_ms;
-        std::printf("%-28s %8.1f %11.2f%% %11.2f%% %8.3f\n", name.c_str(), ours[i].real_ms / 1000,
-                    100 * bare_share, 100 * our_share, our_share / bare_share);
+        std::printf("%-28s %13.1f %13.1f %11.2f%% %11.2f%% %9.3f\n", name.c_str(),
+                    bare[i].real_ms / 1000, ours[i].real_ms / 1000, 100 * bare_share,
+                    100 * our_share, our_share / bare_share);
     }
     std::fflush(stdout);
     TerminateProcess(GetCurrentProcess(), 0);

@@ -56,6 +56,17 @@ bool wait_for_now_playing(const std::string& name, DWORD timeout_ms) {
     return test::wait_until([&] { return copy_now_playing() == name; }, timeout_ms);
 }
 
+// Lets the current track play to its end, then holds the music before the
+// next one starts, so a capture ends with that track whole.
+void hold_after_current_track() {
+    std::lock_guard transport(player.transport_lock);
+    check(test::wait_until(
+              [] { return BASS_ChannelIsActive(player.stream_slots[0]) == BASS_ACTIVE_STOPPED; },
+              10000),
+          "the track ends");
+    pause_music();
+}
+
 std::string describe(const GameCall& call) {
     char address[16];
     std::snprintf(address, sizeof address, "0x%x", static_cast<unsigned>(call.function));
@@ -168,7 +179,7 @@ void held_cut() {
 void fe_cut() {
     set_flow_state(3);
     const std::string front = add_tone("Front End - Theme", "FE", 10, 440);
-    const std::string race = add_tone("In Game - Race", "IG", 10, 660);
+    const std::string race = add_tone("In Game - Race", "IG", 1.5, 660);
     start_player(nullptr);
     resume_music();
     check(wait_for_now_playing(front, 2000), "the FE track plays in flow state 3");
@@ -179,7 +190,8 @@ void fe_cut() {
           "cut within a poll");
     say("cut after " + std::to_string(GetTickCount() - changed) + " ms");
     check(wait_for_now_playing(race, POLL_SLACK_MS), "the IG track follows");
-    Sleep(1000);
+    hold_after_current_track();
+    Sleep(500);
 }
 
 void universal() {
@@ -190,7 +202,8 @@ void universal() {
     check(intro_movies.load()->empty(), "no intro movies");
     resume_music();
     check(wait_for_now_playing(song, 2000), "the track plays");
-    Sleep(2000);
+    hold_after_current_track();
+    Sleep(500);
     check(game_calls().empty(), "no game function called");
 }
 

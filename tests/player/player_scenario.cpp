@@ -1,6 +1,6 @@
 // Plays one scenario through the real audio output, for a script that
 // captures what the output hears and checks it:
-//   player_scenario formats <folder> <file>...   each file in turn, 0.5 s apart
+//   player_scenario formats <folder> <file>...   each file in turn, 1 s apart
 //   player_scenario volume <file>                 the file at volume 100, 0, then 25
 //   player_scenario pause <folder>                the player held, resumed, paused, resumed
 // Prints one line per step.
@@ -50,7 +50,7 @@ int formats(int argc, char** argv) {
         if (!play_to_end(std::string(argv[2]) + "\\" + argv[i])) {
             return 1;
         }
-        Sleep(500);
+        Sleep(1000);
     }
     return 0;
 }
@@ -67,7 +67,7 @@ int volume(const std::string& file) {
 }
 
 // One 3-second track: held for a second after it starts, heard for half a
-// second, paused for a second, heard again for a second.
+// second, paused for a second, then heard to its end.
 int pause_and_resume(const std::string& folder) {
     playlist.folder = folder;
     playlist.tracks = {{folder + "\\Tone - Held.wav", "ALL"}};
@@ -81,8 +81,16 @@ int pause_and_resume(const std::string& folder) {
     pause_music();
     Sleep(1000);
     resume_music();
-    Sleep(1000);
-    say("done");
+    {
+        // Kept from starting the track again once it ends.
+        std::lock_guard transport(player.transport_lock);
+        const bool ended = test::wait_until(
+            [] { return BASS_ChannelIsActive(player.stream_slots[0]) == BASS_ACTIVE_STOPPED; },
+            10000);
+        pause_music();
+        say(ended ? "ended" : "did not end");
+    }
+    Sleep(500);
     return 0;
 }
 
