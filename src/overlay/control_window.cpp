@@ -26,6 +26,8 @@ void show_actions_menu() {
         set_volume(player.volume);
     }
     if (ImGui::Button("Skip", ImVec2(0.0f, 0.0f))) {
+        // stop_track(0), then play_next_track, under the transport lock the
+        // player thread also takes.
         skip_track();
     }
     ImGui::EndMenu();

@@ -92,7 +92,13 @@ TEST_F(ControlWindowTest, ShownItPinsTheWindowTopLeftUnderTheMenuBar) {
     EXPECT_LT(tracks->max.x, listening->min.x);
     EXPECT_LT(listening->max.y, 30.0f);
 
-    // A window is hidden again from the next frame on.
+    // Pinned: put back at the corner in every frame.
+    ImGui::SetWindowPos("ZYN", ImVec2(200, 150));
+    test::run_overlay_frame();
+    EXPECT_EQ(window->Pos.x, 0.0f);
+    EXPECT_EQ(window->Pos.y, 0.0f);
+
+    // Hidden again, the next frame draws nothing.
     overlay_hidden.store(true);
     EXPECT_EQ(test::run_overlay_frame().TotalVtxCount, 0);
     EXPECT_FALSE(ImGui::GetIO().MouseDrawCursor);

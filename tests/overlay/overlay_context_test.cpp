@@ -1,5 +1,5 @@
 #include <gtest/gtest.h>
-#include <imgui_internal.h>
+#include <imgui.h>
 
 #include <filesystem>
 #include <string>

@@ -1,0 +1,63 @@
+// Prints the CPU time of one overlay frame (Dear ImGui's frame around the
+// control window, without a render backend): hidden, shown, and shown with
+// the "Playlist" menu open over a long playlist.
+//   control_window_benchmark [frames] [tracks]      (defaults 2000, 500)
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "config/playlist.h"
+#include "overlay/input_hook.h"
+#include "overlay/overlay_context.h"
+#include "overlay/overlay_frame.h"
+#include "player/player.h"
+#include "startup/host_game.h"
+
+namespace {
+
+double thread_cpu_us() {
+    FILETIME created, exited, kernel, user;
+    GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user);
+    auto ticks = [](const FILETIME& t) {
+        return (static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+    };
+    return static_cast<double>(ticks(kernel) + ticks(user)) / 10.0;
+}
+
+void measure(const char* what, int frames) {
+    const double start = thread_cpu_us();
+    for (int i = 0; i < frames; ++i) {
+        test::run_overlay_frame();
+    }
+    std::printf("%-36s %9.1f us CPU per frame\n", what, (thread_cpu_us() - start) / frames);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int frames = argc > 1 ? std::atoi(argv[1]) : 2000;
+    const int tracks = argc > 2 ? std::atoi(argv[2]) : 500;
+    game_id = UNIVERSAL_MODE;
+    playlist.folder = "C:\\Music";
+    for (int i = 0; i < tracks; ++i) {
+        playlist.tracks.push_back({playlist.folder + "\\Artist " + std::to_string(i) +
+                                       " - Title " + std::to_string(i) + ".mp3",
+                                   "ALL"});
+    }
+    create_overlay_context();
+    test::prepare_frames();
+
+    measure("hidden", frames);
+    overlay_hidden.store(false);
+    measure("shown", frames);
+    const auto label = test::find_on_screen(test::run_overlay_frame(), "Playlist");
+    if (label) {
+        test::click_at(label->center());
+    }
+    char what[64];
+    std::snprintf(what, sizeof what, "shown, Playlist menu of %d tracks", tracks);
+    measure(what, frames);
+    return label ? 0 : 1;
+}
