@@ -8,6 +8,19 @@
 
 #include "startup/host_game.h"
 
+// The region's memory: Wine has the low addresses taken before a program's
+// code runs, so a program that wants them is linked at a low image base
+// (ZYN_GAME_IMAGE_LINK_OPTIONS) and this block goes first in its image, in
+// the section the linker puts before all other code; it then spans the
+// game's region whatever the size of the program's own code.
+asm(R"(
+    .section .init, "xr"
+    .balign 4096
+zyn_reserved_region:
+    .space 0x780000
+    .text
+)");
+
 // Named for the assembly in run_handler_jump.
 std::uint32_t esp_at_jump asm("zyn_esp_at_jump") = 0;
 std::uint32_t handler_jump_entry asm("zyn_handler_jump_entry") = host::PATCH_HANDLER_JUMP;
@@ -24,10 +37,7 @@ constexpr std::uintptr_t JUMP_2_TARGET = host::PATCH_JUMP_2 + 5 + 0xB3;
 // The function that holds the short conditional jump patched at 0x534535.
 constexpr std::uintptr_t SHORT_JUMP_FUNCTION = host::PATCH_SHORT_JUMP - 4;
 
-// The region's memory: Wine has the low addresses taken before a program's
-// code runs, so a program that wants them links this array at a low image
-// base (ZYN_GAME_IMAGE_LINK_OPTIONS), which puts it across the game's region.
-alignas(4096) char reserved_region[0x780000];
+extern char reserved_region[0x780000] asm("zyn_reserved_region");
 
 std::mutex calls_lock;
 std::vector<GameCall> calls;

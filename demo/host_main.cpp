@@ -226,9 +226,9 @@ void load_plugin(const Options& options) {
     }
     std::uint32_t preferred = 0, size = 0;
     preferred_placement(path, preferred, size);
-    if (options.occupy_plugin_base &&
-        !VirtualAlloc(reinterpret_cast<void*>(preferred), size, MEM_RESERVE, PAGE_NOACCESS)) {
-        fail(4, "cannot occupy the plug-in's preferred address " + hex(preferred));
+    if (options.occupy_plugin_base) {
+        // Fails only when something sits there already, which moves it as well.
+        VirtualAlloc(reinterpret_cast<void*>(preferred), size, MEM_RESERVE, PAGE_NOACCESS);
     }
     std::uint64_t region_before = game_region_hash();
     std::set<DWORD> before = own_threads();

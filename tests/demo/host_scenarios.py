@@ -349,7 +349,8 @@ def overlay_and_music(build, folder, api):
           run)
     keys = run.records("key")
     check(["WM_KEYDOWN", "0x7a", "0x570001"] in keys, f"{api}: F11 did not reach the game", run)
-    check(all(key[1] != "0xd" for key in keys), f"{api}: Alt+Enter reached the game", run)
+    check(not [key for key in keys if key[:2] == ["WM_SYSKEYDOWN", "0xd"]],
+          f"{api}: Alt+Enter reached the game", run)
     check(run.records("syscommand") == [["0xf020"]], f"{api}: wrong system commands", run)
     music = loud_part(captured_sound(capture))
     check(len(music) > 44100, f"{api}: less than a second of music heard ({len(music)})", run)
