@@ -37,10 +37,16 @@ package FrontEnd.fng
 flow 3
 wait 2000 ms
 screenshot menu.png
-# The control window.
+# The control window, its Actions menu open.
 press F11
 wait 10 frames
+click 36 10
+wait 10 frames
 screenshot control-window.png
+# Skip to the next track.
+click 29 77
+wait 500 ms
+screenshot after-skip.png
 press F11
 # A race.
 flow 6
