@@ -4,12 +4,13 @@
 // same offset of the image file and the lengths compared.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <map>
-#include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "hook/instruction_decoder.h"
@@ -21,10 +22,10 @@ using Insn = DecodedInstruction;
 struct Listed {
     const std::uint8_t* bytes;
     unsigned length;   // objdump's
-    std::string text;  // objdump's
+    std::string_view text;  // objdump's
 };
 
-bool starts_with(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+bool starts_with(std::string_view text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
 bool objdump_refuses(const Listed& l) { return starts_with(l.text, "(bad)"); }
 
@@ -86,39 +87,45 @@ const char* known_difference(const Listed& l, const Insn& d) {
     return nullptr;
 }
 
-std::vector<std::uint8_t> read_image(const std::string& path) {
+std::string read_whole(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                    std::istreambuf_iterator<char>());
-    bytes.resize(bytes.size() + 32);  // an instruction cut by the file's end reads zeros
+    in.seekg(0, std::ios::end);
+    std::string bytes(static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0)), '\0');
+    in.seekg(0);
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return bytes;
 }
 
 TEST(DecoderSecondOpinion, AgreesWithObjdumpOnRealDllsBeyondTheKnownClasses) {
-    std::ifstream listing(ZYN_OBJDUMP_LISTING);
-    ASSERT_TRUE(listing) << "no listing " << ZYN_OBJDUMP_LISTING;
+    const std::string listing = read_whole(ZYN_OBJDUMP_LISTING);
+    ASSERT_FALSE(listing.empty()) << "no listing " << ZYN_OBJDUMP_LISTING;
 
-    std::vector<std::uint8_t> image;
+    std::string image;
     std::string image_name;
     long total = 0, agreed = 0;
     std::map<std::string, long> by_class;
     std::vector<std::string> unexplained;
-    std::string line;
-    while (std::getline(listing, line)) {
+    for (std::size_t at = 0; at < listing.size();) {
+        std::size_t end = listing.find('\n', at);
+        if (end == std::string::npos) end = listing.size();
+        std::string_view line(listing.data() + at, end - at);
+        at = end + 1;
         if (starts_with(line, "image ")) {
-            image_name = line.substr(6);
-            image = read_image("Z:" + image_name);
-            ASSERT_GT(image.size(), 32u) << image_name;
+            image_name = std::string(line.substr(6));
+            image = read_whole("Z:" + image_name);
+            ASSERT_FALSE(image.empty()) << image_name;
+            image.resize(image.size() + 32);  // an instruction cut by the file's end reads zeros
             continue;
         }
-        std::istringstream fields(line);
-        std::string offset_text;
+        // "<offset, hex> <length> <text>"
+        char* after = nullptr;
+        unsigned long offset = std::strtoul(line.data(), &after, 16);
         Listed l;
-        fields >> offset_text >> l.length;
-        std::getline(fields >> std::ws, l.text);
-        unsigned long offset = std::stoul(offset_text, nullptr, 16);
+        l.length = static_cast<unsigned>(std::strtoul(after, &after, 10));
+        std::size_t text_at = static_cast<std::size_t>(after - line.data()) + 1;
+        l.text = text_at < line.size() ? line.substr(text_at) : std::string_view();
         ASSERT_LT(offset + 16, image.size()) << line;
-        l.bytes = image.data() + offset;
+        l.bytes = reinterpret_cast<const std::uint8_t*>(image.data()) + offset;
 
         Insn d;
         decode_instruction(l.bytes, &d);
@@ -131,9 +138,9 @@ TEST(DecoderSecondOpinion, AgreesWithObjdumpOnRealDllsBeyondTheKnownClasses) {
             char bytes[64];
             std::snprintf(bytes, sizeof bytes, "%02x %02x %02x %02x %02x %02x", l.bytes[0],
                           l.bytes[1], l.bytes[2], l.bytes[3], l.bytes[4], l.bytes[5]);
-            unexplained.push_back(image_name + " +" + offset_text + ": " + bytes + " | objdump " +
-                                  std::to_string(l.length) + " '" + l.text + "', decoder " +
-                                  std::to_string(d.length) +
+            unexplained.push_back(image_name + " +" + std::to_string(offset) + ": " + bytes +
+                                  " | objdump " + std::to_string(l.length) + " '" +
+                                  std::string(l.text) + "', decoder " + std::to_string(d.length) +
                                   ((d.flags & Insn::error_any) ? " invalid" : ""));
         }
     }

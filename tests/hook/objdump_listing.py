@@ -7,6 +7,7 @@ sees them, for the decoder's comparison test.
 OUTPUT holds, per image, a line "image <path>" and then one line per
 instruction: "<file offset, hex> <length> <objdump's text>".
 """
+import os
 import re
 import subprocess
 import sys
@@ -47,7 +48,6 @@ def main():
                     if vma <= address < vma + size:
                         out.write(f"{address - vma + offset:x} {length} {text}\n")
                         break
-    import os
     os.replace(output + ".tmp", output)
 
 
