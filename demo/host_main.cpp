@@ -16,7 +16,7 @@
 //   messagebox <caption> <text>       paths <4 answers: 1 original, 2 patched>
 //   resume <eax> <ebx> <ecx> <edx> <esi> <edi> <ebp> <esp offset> <flags> <stack marker>
 //   variable <address> <value>        screenshot <file> <saved|failed>
-//   audio <format> <capture file>     frames <count>
+//   audio <format> <capture file>     frames <count>     reset <result of the device reset>
 //   console-window <title> <0|1 visible>   console <a line of the plug-in's console>
 //   plugin-base <address> <preferred address>   plugin-after-startup <loaded|unloaded>
 //   region <unchanged|changed: the game's image after the start-up>
@@ -474,6 +474,9 @@ int main(int argc, char** argv) {
                 break;
             case StepKind::RunGameCode:
                 report_game_code();
+                break;
+            case StepKind::Reset:
+                add_report({"reset", hex(static_cast<std::uint32_t>(reset_renderer(options.api)))});
                 break;
             case StepKind::Quit:
                 quit_requested = true;

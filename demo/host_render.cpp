@@ -47,6 +47,10 @@ bool open_renderer(HostRenderApi api, HWND window, int width, int height, std::s
     return !open || open(window, width, height, error);
 }
 
+long reset_renderer(HostRenderApi api) {
+    return api == HostRenderApi::D3D9 ? d3d9_reset() : 0;
+}
+
 void render_frame(HostRenderApi api, const std::uint8_t rgb[3], const std::string& screenshot,
                   bool& saved) {
     saved = false;

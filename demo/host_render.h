@@ -25,9 +25,14 @@ bool open_renderer(HostRenderApi api, HWND window, int width, int height, std::s
 void render_frame(HostRenderApi api, const std::uint8_t rgb[3], const std::string& screenshot,
                   bool& saved);
 
+// Resets the device as a game does after a mode change (Direct3D 9 only;
+// true elsewhere). Returns the API's result code.
+long reset_renderer(HostRenderApi api);
+
 // Per API.
 bool d3d9_open(HWND window, int width, int height, std::string& error);
 void d3d9_frame(const std::uint8_t rgb[3], const std::string& screenshot, bool& saved);
+long d3d9_reset();
 bool d3d10_open(HWND window, int width, int height, std::string& error);
 void d3d10_frame(const std::uint8_t rgb[3], const std::string& screenshot, bool& saved);
 bool d3d11_open(HWND window, int width, int height, std::string& error);

@@ -6,6 +6,7 @@
 namespace {
 
 IDirect3DDevice9* device = nullptr;
+D3DPRESENT_PARAMETERS device_params{};
 
 bool save_back_buffer(const std::string& path) {
     IDirect3DSurface9* back = nullptr;
@@ -63,7 +64,13 @@ bool d3d9_open(HWND window, int width, int height, std::string& error) {
         error = "IDirect3D9::CreateDevice failed";
         return false;
     }
+    device_params = params;
     return true;
+}
+
+long d3d9_reset() {
+    D3DPRESENT_PARAMETERS params = device_params;
+    return device->Reset(&params);
 }
 
 void d3d9_frame(const std::uint8_t rgb[3], const std::string& screenshot, bool& saved) {

@@ -144,8 +144,10 @@ std::string parse_step(const std::vector<std::string>& words, ScriptStep& step) 
         step.text = words[1];
         return "";
     }
-    if (verb == "run-game-code" || verb == "quit") {
-        step.kind = verb == "quit" ? StepKind::Quit : StepKind::RunGameCode;
+    if (verb == "run-game-code" || verb == "reset" || verb == "quit") {
+        step.kind = verb == "quit"    ? StepKind::Quit
+                    : verb == "reset" ? StepKind::Reset
+                                      : StepKind::RunGameCode;
         return count == 0 ? "" : verb + " takes nothing";
     }
     return "unknown step '" + words[0] + "'";

@@ -11,6 +11,7 @@
 //   wait N frames | wait N ms
 //   screenshot FILE.png          the next frame's picture, as the game presents it
 //   run-game-code                runs the game's patched code and reports the paths
+//   reset                        the game resets its Direct3D 9 device
 //   quit                         (also implied at the end of the script)
 #pragma once
 
@@ -20,7 +21,7 @@
 
 enum class StepKind {
     Package, Flow, KeyDown, KeyUp, KeyPress, KeyRepeat, SysCommand, Mouse, Click,
-    WaitFrames, WaitMilliseconds, Screenshot, RunGameCode, Quit,
+    WaitFrames, WaitMilliseconds, Screenshot, RunGameCode, Reset, Quit,
 };
 
 struct ScriptStep {

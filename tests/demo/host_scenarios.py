@@ -373,6 +373,26 @@ def overlay_and_music_opengl(build, folder):
     overlay_and_music(build, folder, "opengl")
 
 
+def overlay_survives_d3d9_reset(build, folder):
+    """A device reset goes through the game's Reset once, with its result, and
+    the overlay draws again afterwards."""
+    run = run_host(build, folder, """
+        wait 3 frames
+        press F11
+        wait 3 frames
+        reset
+        wait 5 frames
+        screenshot after-reset.png
+    """, options=["--api", "d3d9"])
+    check(run.code == 0 and run.records("startup") == [["0x0"]], "start-up failed", run)
+    check(run.records("reset") == [["0x0"]], "the reset failed", run)
+    image = read_png(os.path.join(folder, "after-reset.png"))
+    drawn = sum(1 for point in MENU_BAR if pixel(image, *point) != CLEAR_COLOUR)
+    check(drawn > len(MENU_BAR) // 4, f"no menu bar after the reset ({drawn} pixels)", run)
+    check(clear_everywhere(image, [(x, y) for x, y in GRID if y > 200]),
+          "the picture below the overlay is not the game's", run)
+
+
 def no_render_api_no_music(build, folder):
     """Without a render API the player never starts: no music, no message."""
     os.makedirs(os.path.join(folder, "Music"))
@@ -392,7 +412,7 @@ SCENARIOS = {
                      no_patches_outside_game_1, startup_failure_leaves_a_dump,
                      configuration_beside_plugin, overlay_and_music_d3d9,
                      overlay_and_music_d3d10, overlay_and_music_d3d11, overlay_and_music_opengl,
-                     no_render_api_no_music]
+                     no_render_api_no_music, overlay_survives_d3d9_reset]
 }
 
 

@@ -23,9 +23,10 @@ TEST(HostScript, ReadsEveryStepWithItsValues) {
         "wait 250 ms\n"
         "screenshot shot.png\n"
         "run-game-code\n"
+        "reset\n"
         "quit\n");
     ASSERT_EQ(script.error, "");
-    ASSERT_EQ(script.steps.size(), 14u);
+    ASSERT_EQ(script.steps.size(), 15u);
     const auto& s = script.steps;
     EXPECT_EQ(s[0].kind, StepKind::Package);
     EXPECT_EQ(s[0].text, "LS_EAlogo.fng");
@@ -47,7 +48,8 @@ TEST(HostScript, ReadsEveryStepWithItsValues) {
     EXPECT_EQ(s[10].kind, StepKind::WaitMilliseconds);
     EXPECT_EQ(s[11].text, "shot.png");
     EXPECT_EQ(s[12].kind, StepKind::RunGameCode);
-    EXPECT_EQ(s[13].kind, StepKind::Quit);
+    EXPECT_EQ(s[13].kind, StepKind::Reset);
+    EXPECT_EQ(s[14].kind, StepKind::Quit);
 }
 
 TEST(HostScript, NamesTheLineAndTheFaultOfABadStep) {
