@@ -22,6 +22,7 @@
 //   region <unchanged|changed: the game's image after the start-up>
 //   patch <address> <bytes there after the start-up>
 //   loaded <package> <what the game's function gave its caller>
+//   measure <name> <frames> <game thread CPU us> <process CPU us> <wall-clock us>
 // Exit codes: 0 done, 2 bad command line or script, 3 the game image or the
 // render API cannot be set up, 4 the plug-in cannot be loaded.
 #include <windows.h>
@@ -311,6 +312,45 @@ void move_mouse(HWND window, int x, int y) {
     PostMessageA(window, WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
 }
 
+// A `measure` step under way: the clocks at its start, in microseconds.
+struct Measurement {
+    std::string name;
+    int frames_left = 0;
+    int frames = 0;
+    std::uint64_t thread_cpu = 0;
+    std::uint64_t process_cpu = 0;
+    std::uint64_t wall = 0;
+};
+
+std::uint64_t cpu_microseconds(const FILETIME& kernel, const FILETIME& user) {
+    auto ticks = [](const FILETIME& time) {
+        return (std::uint64_t{time.dwHighDateTime} << 32) | time.dwLowDateTime;
+    };
+    return (ticks(kernel) + ticks(user)) / 10;  // 100 ns units
+}
+
+Measurement clocks_now() {
+    Measurement now;
+    FILETIME created, exited, kernel, user;
+    GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user);
+    now.thread_cpu = cpu_microseconds(kernel, user);
+    GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
+    now.process_cpu = cpu_microseconds(kernel, user);
+    LARGE_INTEGER counter, frequency;
+    QueryPerformanceCounter(&counter);
+    QueryPerformanceFrequency(&frequency);
+    now.wall = static_cast<std::uint64_t>(counter.QuadPart * 1000000.0 / frequency.QuadPart);
+    return now;
+}
+
+void report_measurement(const Measurement& start) {
+    Measurement end = clocks_now();
+    add_report({"measure", escaped(start.name), std::to_string(start.frames),
+                std::to_string(end.thread_cpu - start.thread_cpu),
+                std::to_string(end.process_cpu - start.process_cpu),
+                std::to_string(end.wall - start.wall)});
+}
+
 void report_game_code() {
     PatchedPaths paths = run_patched_places();
     add_report({"paths", std::to_string(paths.return_patch), std::to_string(paths.short_jump),
@@ -415,12 +455,19 @@ int main(int argc, char** argv) {
     int wait_frames = 0;
     DWORD wait_until = 0;
     int release_button_in = -1;
+    int drag_move_in = -1;
+    POINT drag_to{};
+    Measurement measurement;
     std::string pending_screenshot;
     while (!quit_requested) {
         MSG message;
         while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
             TranslateMessage(&message);
             DispatchMessageA(&message);
+        }
+        if (drag_move_in >= 0 && drag_move_in-- == 0) {
+            move_mouse(window, drag_to.x, drag_to.y);
+            release_button_in = 2;
         }
         if (release_button_in >= 0 && release_button_in-- == 0) {
             PostMessageA(window, WM_LBUTTONUP, 0, 0);
@@ -463,6 +510,20 @@ int main(int argc, char** argv) {
                     release_button_in = 2;
                 }
                 break;
+            case StepKind::Drag:
+                move_mouse(window, step.numbers[0], step.numbers[1]);
+                PostMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON,
+                             MAKELPARAM(step.numbers[0], step.numbers[1]));
+                drag_to = POINT{static_cast<LONG>(step.numbers[2]),
+                                static_cast<LONG>(step.numbers[3])};
+                drag_move_in = 2;
+                break;
+            case StepKind::Measure:
+                measurement = clocks_now();
+                measurement.name = step.text;
+                measurement.frames = measurement.frames_left = static_cast<int>(step.numbers[0]);
+                wait_frames = measurement.frames;
+                break;
             case StepKind::WaitFrames:
                 wait_frames = static_cast<int>(step.numbers[0]);
                 break;
@@ -498,6 +559,9 @@ int main(int argc, char** argv) {
         }
         ++frames;
         if (wait_frames > 0) --wait_frames;
+        if (measurement.frames_left > 0 && --measurement.frames_left == 0) {
+            report_measurement(measurement);
+        }
     }
     // What the last steps posted still reaches the window before the report.
     MSG message;

@@ -122,6 +122,18 @@ std::string parse_step(const std::vector<std::string>& words, ScriptStep& step) 
         step.kind = verb == "mouse" ? StepKind::Mouse : StepKind::Click;
         return count == 2 && numbers(1, 2) ? "" : verb + " takes X and Y";
     }
+    if (verb == "drag") {
+        step.kind = StepKind::Drag;
+        return count == 4 && numbers(1, 4) ? "" : "drag takes X1 Y1 X2 Y2";
+    }
+    if (verb == "measure") {
+        step.kind = StepKind::Measure;
+        if (count != 2 || !numbers(2, 1) || step.numbers[0] == 0) {
+            return "measure takes a name and a number of frames";
+        }
+        step.text = words[1];
+        return "";
+    }
     if (verb == "wait") {
         if (count != 2 || !numbers(1, 1)) {
             return "wait takes a number and 'frames' or 'ms'";

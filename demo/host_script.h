@@ -8,7 +8,11 @@
 //   syscommand CODE              WM_SYSCOMMAND with CODE (0xF100 SC_KEYMENU, ...)
 //   mouse X Y | click X Y        cursor to a point of the client area; click adds
 //                                the left button, released two frames later
+//   drag X1 Y1 X2 Y2             the left button pressed at X1 Y1; two frames later
+//                                the cursor is at X2 Y2, two more and it is released
 //   wait N frames | wait N ms
+//   measure NAME N               times the next N frames: CPU of the game's thread
+//                                and of the whole process, and wall-clock time
 //   screenshot FILE.png          the next frame's picture, as the game presents it
 //   run-game-code                runs the game's patched code and reports the paths
 //   reset                        the game resets its Direct3D 9 device
@@ -20,16 +24,16 @@
 #include <vector>
 
 enum class StepKind {
-    Package, Flow, KeyDown, KeyUp, KeyPress, KeyRepeat, SysCommand, Mouse, Click,
-    WaitFrames, WaitMilliseconds, Screenshot, RunGameCode, Reset, Quit,
+    Package, Flow, KeyDown, KeyUp, KeyPress, KeyRepeat, SysCommand, Mouse, Click, Drag,
+    WaitFrames, Measure, WaitMilliseconds, Screenshot, RunGameCode, Reset, Quit,
 };
 
 struct ScriptStep {
     StepKind kind;
     int line;
-    std::string text;                // package name, screenshot file
+    std::string text;                // package name, screenshot file, measurement name
     std::vector<unsigned> keys;      // virtual-key codes, in the order pressed
-    std::uint32_t numbers[2] = {0, 0};
+    std::uint32_t numbers[4] = {0, 0, 0, 0};
 };
 
 struct Script {

@@ -44,15 +44,18 @@ BOOL CALLBACK close_if_message_box(HWND window, LPARAM) {
 }  // namespace
 
 void start_message_box_watcher() {
-    // The first window enumeration loads the display driver; done on another
-    // thread while the render API starts it deadlocks Wine's loader.
-    EnumWindows(close_if_message_box, 0);
-    std::thread([] {
-        for (;;) {
-            EnumWindows(close_if_message_box, 0);
-            Sleep(100);
-        }
-    }).detach();
+    static std::once_flag started;
+    std::call_once(started, [] {
+        // The first window enumeration loads the display driver; done on
+        // another thread while the render API starts it deadlocks Wine's loader.
+        EnumWindows(close_if_message_box, 0);
+        std::thread([] {
+            for (;;) {
+                EnumWindows(close_if_message_box, 0);
+                Sleep(50);
+            }
+        }).detach();
+    });
 }
 
 std::vector<SeenMessageBox> seen_message_boxes() {

@@ -11,6 +11,7 @@ struct SeenMessageBox {
     std::string text;
 };
 
+// Watches from the first call on, for the rest of the process's life.
 void start_message_box_watcher();
 // Every message box closed so far, in the order they appeared.
 std::vector<SeenMessageBox> seen_message_boxes();

@@ -3,11 +3,11 @@
 # game folder with a small music library, the intro movie, the menu, the
 # control window (F11), a race. Leaves the screenshots, the host's report and
 # the captured sound in a folder it prints.
-#   tools/demo.sh [output folder]      default: build/demo
+#   tools/demo.sh [output folder]      default: build/demo-session
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build
-out=${1:-$build/demo}
+out=${1:-$build/demo-session}
 
 "$root/tools/build.sh" "$build"
 

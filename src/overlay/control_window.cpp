@@ -1,5 +1,8 @@
 #include "overlay/control_window.h"
 
+#include <windows.h>
+
+#include <algorithm>
 #include <string>
 
 #include "config/playlist.h"
@@ -11,6 +14,26 @@
 namespace {
 
 constexpr float VOLUME_SLIDER_WIDTH = 50.0f;
+
+// Names come in the ANSI code page, as Windows gave them to the scan; Dear
+// ImGui reads UTF-8. Unconverted, "Sigur R\xf3s" would show as "Sigur R?s".
+std::string shown_text(const std::string& text) {
+    const bool plain_ascii = std::all_of(text.begin(), text.end(),
+                                         [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (plain_ascii || GetACP() == CP_UTF8) {
+        return text;
+    }
+    const int size = static_cast<int>(text.size());
+    const int wide_size = MultiByteToWideChar(CP_ACP, 0, text.data(), size, nullptr, 0);
+    std::wstring wide(wide_size, L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text.data(), size, wide.data(), wide_size);
+    const int utf8_size =
+        WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_size, nullptr, 0, nullptr, nullptr);
+    std::string utf8(utf8_size, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_size, utf8.data(), utf8_size, nullptr,
+                        nullptr);
+    return utf8;
+}
 
 void show_actions_menu() {
     if (!ImGui::BeginMenu("Actions", true)) {
@@ -49,7 +72,7 @@ void draw_control_window() {
         // Unformatted: a '%' in a track's name is shown as it is.
         const std::string listening = format_message(
             "Listening: %s on %s", copy_now_playing().c_str(), playlist.name.c_str());
-        ImGui::TextUnformatted(listening.c_str());
+        ImGui::TextUnformatted(shown_text(listening).c_str());
         ImGui::EndMainMenuBar();
     }
     ImGui::End();
@@ -60,7 +83,7 @@ void show_track_list_menu() {
         return;
     }
     for (const Track& track : playlist.tracks) {
-        ImGui::Text("%s", track_display_name(track.path).c_str());
+        ImGui::Text("%s", shown_text(track_display_name(track.path)).c_str());
     }
     ImGui::EndMenu();
 }

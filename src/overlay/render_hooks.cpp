@@ -186,6 +186,11 @@ void end_overlay_frame() {
     ImGui::EndFrame();
     ImGui::Render();
     ImDrawData* draw_data = ImGui::GetDrawData();
+    if (draw_data->CmdListsCount == 0) {
+        // Hidden: nothing to draw, and the back ends would still save and
+        // restore the device's state, a costly round trip on some drivers.
+        return;
+    }
     switch (active_render_api) {
     case render_d3d9: ImGui_ImplDX9_RenderDrawData(draw_data); break;
     case render_d3d10: ImGui_ImplDX10_RenderDrawData(draw_data); break;

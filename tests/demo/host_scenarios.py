@@ -19,6 +19,12 @@ import zlib
 HERE = os.path.dirname(os.path.abspath(__file__))
 WINE_RUN = os.path.join(HERE, "..", "..", "tools", "wine-run")
 CLEAR_COLOUR = (32, 64, 128)
+# Fonts of the machine's font packages, under the names the overlay loads.
+FONT_FILES = [
+    ("/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf", "NotoSans-Regular.ttf"),
+    ("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc", "NotoSansJP-Regular.ttf"),
+    ("/usr/share/fonts/truetype/noto/NotoSansSymbols2-Regular.ttf", "NotoEmoji-Regular.ttf"),
+]
 
 
 class Run:
@@ -41,19 +47,20 @@ class Run:
 
 
 def run_host(build, folder, script, options=(), game="SPEED2.exe", plugin="zyn.x86.asi",
-             env=None, workdir=None):
+             env=None, workdir=None, host="zyn_demo_host.exe", host_name="zyn_demo_host.exe"):
     """Runs the host from `folder`, set up as a game folder: the game's executable
     name (None for none) and the plug-in built as `plugin` (None for none). The
-    current directory is `workdir`, by default the folder itself."""
+    current directory is `workdir`, by default the folder itself. The host
+    built as `host` is copied in as `host_name`."""
     workdir = workdir or folder
-    shutil.copy(os.path.join(build, "zyn_demo_host.exe"), folder)
+    shutil.copy(os.path.join(build, host), os.path.join(folder, host_name))
     if plugin:
         shutil.copy(os.path.join(build, plugin), os.path.join(folder, "zyn.x86.asi"))
     if game:
         open(os.path.join(workdir, game), "wb").close()
     with open(os.path.join(workdir, "scenario.txt"), "w") as out:
         out.write(script)
-    command = [WINE_RUN, os.path.join(folder, "zyn_demo_host.exe"), "--script", "scenario.txt",
+    command = [WINE_RUN, os.path.join(folder, host_name), "--script", "scenario.txt",
                *options]
     completed = subprocess.run(command, cwd=workdir, capture_output=True, text=True,
                                errors="replace", env={**os.environ, **(env or {})})
@@ -139,6 +146,44 @@ def clear_everywhere(image, points):
 
 GRID = [(x, y) for x in range(0, 800, 97) for y in range(0, 600, 83)]
 MENU_BAR = [(x, y) for x in range(0, 320, 3) for y in range(2, 18, 2)]
+
+
+def is_ink(image, x, y):
+    """The overlay's text is near white; nothing else it draws is."""
+    return min(pixel(image, x, y)) > 150
+
+
+def text_lines(image, left, top, right, bottom):
+    """The (top, bottom, left, right) boxes of the lines of text in a region,
+    from the top; bottom and right are inclusive."""
+    rows = [y for y in range(top, bottom) if any(is_ink(image, x, y) for x in range(left, right))]
+    lines = []
+    for y in rows:
+        if lines and y == lines[-1][1] + 1:
+            lines[-1][1] = y
+        else:
+            lines.append([y, y])
+    boxes = []
+    for first, last in lines:
+        columns = [x for x in range(left, right)
+                   if any(is_ink(image, x, y) for y in range(first, last + 1))]
+        boxes.append((first, last, columns[0], columns[-1]))
+    return boxes
+
+
+def ink_mask(image, box, width):
+    """The ink of a line box, `width` columns from its left edge."""
+    top, bottom, left, _ = box
+    return [[is_ink(image, x, y) for x in range(left, left + width)] for y in range(top, bottom + 1)]
+
+
+def menu_bar_height(image):
+    """The main menu bar spans the window's width: its rows at the right edge."""
+    return next(y for y in range(image[1]) if pixel(image, image[0] - 5, y) == CLEAR_COLOUR)
+
+
+# The built-in font's advance: every character is 7 pixels wide.
+BUILT_IN_ADVANCE = 7
 
 
 # --- scenarios -----------------------------------------------------------------
@@ -393,6 +438,143 @@ def overlay_survives_d3d9_reset(build, folder):
           "the picture below the overlay is not the game's", run)
 
 
+def track_keys(folder):
+    """The track keys of the configuration file the plug-in wrote, in its order."""
+    with open(os.path.join(folder, "zyn.x86.ini"), encoding="utf-8") as ini:
+        text = ini.read()
+    section = text[text.index("[trax]") + len("[trax]"):]
+    return [line.split(" = ")[0] for line in section.splitlines() if " = " in line]
+
+
+def median(values):
+    return sorted(values)[len(values) // 2]
+
+
+CONTROL_WINDOW_TRACKS = {330: "Low", 495: "Mid - Tone", 660: "Live\\Band - High Tone"}
+
+
+def steady_tones(samples):
+    """(tone, level) of each loud 100 ms block that holds one of the tracks' tones."""
+    blocks = []
+    for start in range(0, len(samples) - 4410, 4410):
+        block = samples[start:start + 4410]
+        heard = frequency(block)
+        tone = min(CONTROL_WINDOW_TRACKS, key=lambda t: abs(t - heard))
+        if loudness(block) > 300 and abs(tone - heard) < tone * 0.03:
+            blocks.append((tone, loudness(block)))
+    return blocks
+
+
+def control_window_drives_music(build, folder):
+    """Skip, clicked in the Actions menu, changes the tone heard and the
+    Listening line; dragging the volume slider to its end raises the level from
+    the default 25 to 100; the Playlist menu lists every track by its display
+    name, sub-folder included, in the order of the scan."""
+    for tone, name in CONTROL_WINDOW_TRACKS.items():
+        path = os.path.join(folder, "Music", *name.split("\\")) + ".wav"
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        make_tone(path, 30, tone)
+    capture = os.path.join(folder, "audio.raw")
+    run = run_host(build, folder, """
+        wait 5 frames
+        package LS_EAlogo.fng
+        wait 10 frames
+        package FrontEnd.fng
+        flow 3
+        wait 2000 ms
+        press F11
+        wait 5 frames
+        click 36 10                # Actions
+        wait 10 frames
+        screenshot before-skip.png
+        click 29 77                # Skip
+        wait 1500 ms
+        screenshot after-skip.png
+        drag 89 53 130 53          # the volume slider, from its grab past its end
+        wait 1500 ms
+        mouse 104 10               # Playlist, taking over from the open Actions
+        wait 5 frames
+        mouse 600 400
+        wait 5 frames
+        screenshot playlist.png
+    """, options=["--api", "d3d9"], env={"ZYN_AUDIO_CAPTURE": capture})
+    check(run.code == 0 and run.records("startup") == [["0x0"]], "start-up failed", run)
+    check(run.records("messagebox") == [], "a message box appeared", run)
+
+    blocks = steady_tones(captured_sound(capture))
+    order = [tone for i, (tone, _) in enumerate(blocks) if i == 0 or blocks[i - 1][0] != tone]
+    check(len(order) == 2, f"heard the tones {order}, not one and then another", run)
+    first, second = order
+    quiet = median([level for tone, level in blocks if tone == first])
+    after_skip = [level for tone, level in blocks if tone == second]
+    check(0.85 < median(after_skip[:5]) / quiet < 1.15, "Skip changed the level", run)
+    raised = median(after_skip[-5:]) / quiet
+    check(3.6 < raised < 4.4, f"the level rose {raised:.2f} times, not 4 (25 to 100)", run)
+
+    # Both lines end in " on Music": their right edges differ by the names' lengths.
+    edges = [text_lines(read_png(os.path.join(folder, shot)), 140, 2, 800, 18)[0][3]
+             for shot in ["before-skip.png", "after-skip.png"]]
+    names = [CONTROL_WINDOW_TRACKS[first], CONTROL_WINDOW_TRACKS[second]]
+    check(edges[1] - edges[0] == BUILT_IN_ADVANCE * (len(names[1]) - len(names[0])),
+          f"the Listening line does not follow the tones heard, {names}: ends at {edges}", run)
+
+    listed = text_lines(read_png(os.path.join(folder, "playlist.png")), 60, 22, 400, 200)
+    expected = [key[:-len(".wav")] for key in track_keys(folder)]
+    check(sorted(expected) == sorted(CONTROL_WINDOW_TRACKS.values()),
+          f"the configuration lists {expected}", run)
+    widths = [right - left for _, _, left, right in listed]
+    check(len(widths) == len(expected) and all(
+        abs((widths[i] - widths[0]) - BUILT_IN_ADVANCE * (len(name) - len(expected[0]))) <= 3
+        for i, name in enumerate(expected)),
+        f"the Playlist lines are {widths} pixels wide, not those of {expected}", run)
+
+
+def fonts_draw_latin_kana_kanji(build, folder):
+    """With the three font files, a track named in Latin, kana and kanji is
+    drawn with real glyphs: two names that only swap their kana and kanji
+    differ on screen after a common Latin start. Without them the built-in font
+    draws both alike, with its fallback mark. The host runs with UTF-8 as its
+    ANSI code page, so that the names reach the plug-in whole."""
+    drawn = {}
+    for with_fonts in [True, False]:
+        game = os.path.join(folder, "with-fonts" if with_fonts else "without-fonts")
+        for name in ["Band - かな漢字", "Band - 漢字かな"]:
+            path = os.path.join(game, "Music", name + ".wav")
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            make_tone(path, 1, 330)
+        if with_fonts:
+            fonts = os.path.join(game, "zyn", "fonts")
+            os.makedirs(fonts)
+            for source, name in FONT_FILES:
+                shutil.copy(source, os.path.join(fonts, name))
+        run = run_host(build, game, """
+            wait 3 frames
+            press F11
+            wait 3 frames
+            click 100 10           # Playlist
+            wait 5 frames
+            mouse 600 400
+            wait 3 frames
+            screenshot playlist.png
+        """, options=["--api", "d3d9"], host="zyn_demo_host_utf8.exe")
+        check(run.code == 0 and run.records("startup") == [["0x0"]], "start-up failed", run)
+        image = read_png(os.path.join(game, "playlist.png"))
+        lines = text_lines(image, 60, menu_bar_height(image) + 2, 400, 200)
+        check(len(lines) == 2, f"fonts {with_fonts}: {len(lines)} lines in the Playlist", run)
+        width = min(right - left for _, _, left, right in lines) + 1
+        first, second = (ink_mask(image, line, width) for line in lines)
+        differ = [x for x in range(width) if any(row[x] != other[x]
+                                                  for row, other in zip(first, second))]
+        drawn[with_fonts] = (menu_bar_height(image), differ, lines, run)
+    bar, differ, lines, run = drawn[True]
+    check(bar > drawn[False][0], f"the 18-pixel font is not used: menu bar {bar} pixels", run)
+    # "Band - " is about 50 pixels wide in the 18-pixel font.
+    check(differ and differ[0] > 40,
+          f"kana and kanji not drawn apart after the Latin start: {differ[:5]} {lines}", run)
+    _, differ, lines, run = drawn[False]
+    check(not differ, f"without fonts the names differ on screen: {lines}", run)
+
+
 def no_render_api_no_music(build, folder):
     """Without a render API the player never starts: no music, no message."""
     os.makedirs(os.path.join(folder, "Music"))
@@ -412,7 +594,8 @@ SCENARIOS = {
                      no_patches_outside_game_1, startup_failure_leaves_a_dump,
                      configuration_beside_plugin, overlay_and_music_d3d9,
                      overlay_and_music_d3d10, overlay_and_music_d3d11, overlay_and_music_opengl,
-                     no_render_api_no_music, overlay_survives_d3d9_reset]
+                     no_render_api_no_music, overlay_survives_d3d9_reset,
+                     control_window_drives_music, fonts_draw_latin_kana_kanji]
 }
 
 

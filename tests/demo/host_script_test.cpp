@@ -24,9 +24,11 @@ TEST(HostScript, ReadsEveryStepWithItsValues) {
         "screenshot shot.png\n"
         "run-game-code\n"
         "reset\n"
-        "quit\n");
+        "quit\n"
+        "drag 75 53 124 60\n"
+        "measure shown 200\n");
     ASSERT_EQ(script.error, "");
-    ASSERT_EQ(script.steps.size(), 15u);
+    ASSERT_EQ(script.steps.size(), 17u);
     const auto& s = script.steps;
     EXPECT_EQ(s[0].kind, StepKind::Package);
     EXPECT_EQ(s[0].text, "LS_EAlogo.fng");
@@ -50,6 +52,12 @@ TEST(HostScript, ReadsEveryStepWithItsValues) {
     EXPECT_EQ(s[12].kind, StepKind::RunGameCode);
     EXPECT_EQ(s[13].kind, StepKind::Reset);
     EXPECT_EQ(s[14].kind, StepKind::Quit);
+    EXPECT_EQ(s[15].kind, StepKind::Drag);
+    EXPECT_EQ(std::vector<std::uint32_t>(s[15].numbers, s[15].numbers + 4),
+              (std::vector<std::uint32_t>{75, 53, 124, 60}));
+    EXPECT_EQ(s[16].kind, StepKind::Measure);
+    EXPECT_EQ(s[16].text, "shown");
+    EXPECT_EQ(s[16].numbers[0], 200u);
 }
 
 TEST(HostScript, NamesTheLineAndTheFaultOfABadStep) {
@@ -67,6 +75,9 @@ TEST(HostScript, NamesTheLineAndTheFaultOfABadStep) {
         {"repeat alt+f4 2\n", "line 1: repeat takes one key and a count"},
         {"wait 3 seconds\n", "line 1: wait takes a number and 'frames' or 'ms'"},
         {"click 1\n", "line 1: click takes X and Y"},
+        {"drag 1 2 3\n", "line 1: drag takes X1 Y1 X2 Y2"},
+        {"measure 100\n", "line 1: measure takes a name and a number of frames"},
+        {"measure shown 0\n", "line 1: measure takes a name and a number of frames"},
         {"quit now\n", "line 1: quit takes nothing"},
         {"\n# fine\nfly away\n", "line 3: unknown step 'fly'"},
     };

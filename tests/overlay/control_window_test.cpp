@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <imgui_internal.h>
 
+#include <windows.h>
+
 #include <SDL_mixer.h>
 
 #include <filesystem>
@@ -116,6 +118,30 @@ TEST_F(ControlWindowTest, TheListeningLineShowsNamesAsTheyAre) {
                                          "Listening: " + name + " on Mix %s"))
             << name;
     }
+}
+
+// Windows gives the names in its ANSI code page: here Wine's default, 1252.
+TEST_F(ControlWindowTest, NamesInTheCodePageAreShownInTheirOwnLetters) {
+    if (GetACP() != 1252) {
+        GTEST_SKIP() << "the ANSI code page is " << GetACP() << ", not 1252";
+    }
+    show();
+    {
+        std::lock_guard text(player.text_lock);
+        player.now_playing = "Sigur R\xf3s - Hopp\xedpolla";
+    }
+    playlist.name = "M\xfasica";
+    EXPECT_TRUE(test::find_on_screen(test::run_overlay_frame(),
+                                     "Listening: Sigur Rós - Hoppípolla on Música"));
+
+    playlist.folder = "C:\\M\xfasica";
+    playlist.tracks = {{"C:\\M\xfasica\\Bj\xf6rk - J\xf3ga.mp3", "ALL"}};
+    open_menu("Playlist");
+    const ImGuiWindow* menu = ImGui::FindWindowByName("##Menu_00");
+    ASSERT_NE(menu, nullptr);
+    const auto lines = test::screen_lines(*menu->DrawList);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].text, "Björk-Jóga");  // blanks are drawn as nothing
 }
 
 TEST_F(ControlWindowTest, ThePlaylistMenuListsEveryTrackInScanOrder) {

@@ -1,15 +1,12 @@
 // What the player's tests share: tone files written on the spot, the folder
-// of prepared test files of every format, and a watcher that answers the
-// player's message boxes.
+// of prepared test files of every format, and a bounded wait. The watcher of
+// message boxes is the demo host's (message_box_watcher.h).
 #pragma once
 
 #include <windows.h>
 
-#include <atomic>
 #include <filesystem>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace test {
@@ -26,23 +23,6 @@ struct AudioFixture {
 };
 std::filesystem::path audio_folder();
 std::vector<AudioFixture> audio_fixtures();
-
-// Presses OK on every message box of this process while it lives, keeping
-// caption and text of each.
-struct MessageBoxWatcher {
-    struct Box {
-        std::string caption;
-        std::string text;
-    };
-    MessageBoxWatcher();
-    ~MessageBoxWatcher();
-    std::vector<Box> boxes();
-
-    std::mutex lock;
-    std::vector<Box> seen;
-    std::atomic<bool> stop{false};
-    std::thread thread;
-};
 
 // Polls `condition` every 10 ms for at most `timeout_ms`.
 template <typename Condition>

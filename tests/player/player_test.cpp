@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "config/playlist.h"
+#include "message_box_watcher.h"
 #include "player/audio_library.h"
 #include "player/audio_test_support.h"
 #include "player/player.h"
@@ -265,9 +266,11 @@ TEST_F(PlayerTest, WithoutAnAudioDeviceItSaysSoOnceAndGoesOn) {
     SetEnvironmentVariableA("SDL_AUDIODRIVER", "no-such-driver");
     add_tone("One", 0.5);
     add_tone("Two", 0.5);
-    test::MessageBoxWatcher watcher;
+    start_message_box_watcher();
+    const std::size_t earlier = seen_message_boxes().size();
     start();
-    const auto boxes = watcher.boxes();
+    std::vector<SeenMessageBox> boxes = seen_message_boxes();
+    boxes.erase(boxes.begin(), boxes.begin() + earlier);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, "ZYN BASS");
     EXPECT_EQ(boxes[0].text, "Can't initialize device!\nNo audio will play for this session!");
@@ -280,7 +283,7 @@ TEST_F(PlayerTest, WithoutAnAudioDeviceItSaysSoOnceAndGoesOn) {
     }, 4 * POLL_SLACK_MS);
     EXPECT_EQ(seen, (std::set<std::string>{"N/A", "One", "Two"}));
     EXPECT_EQ(audio_stream_count(), 0u);
-    EXPECT_EQ(watcher.boxes().size(), 1u);
+    EXPECT_EQ(seen_message_boxes().size(), earlier + 1);
 }
 
 }  // namespace
