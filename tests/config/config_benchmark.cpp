@@ -25,32 +25,11 @@
 #include "config/music_scan.h"
 #include "config/playlist.h"
 #include "reference_configuration.h"
+#include "support/benchmark_clocks.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-double now_ms() {
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER counter;
-    QueryPerformanceCounter(&counter);
-    return counter.QuadPart * 1000.0 / frequency.QuadPart;
-}
-
-// User and kernel time of this thread: what other programs on a busy machine
-// do not change.
-double cpu_ms() {
-    FILETIME created, exited, kernel, user;
-    GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user);
-    auto ms = [](FILETIME t) {
-        return ((static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 1e4;
-    };
-    return ms(kernel) + ms(user);
-}
 
 struct Time {
     double wall = 0;  // the fastest run
@@ -65,11 +44,11 @@ Time measure(Prepare prepare, Work work, int runs = RUNS) {
     Time time{1e300, 0};
     for (int i = 0; i < runs; ++i) {
         prepare();
-        double cpu = cpu_ms();
-        double wall = now_ms();
+        double cpu = test::thread_cpu_ms();
+        double wall = test::wall_ms();
         work();
-        time.wall = std::min(time.wall, now_ms() - wall);
-        time.cpu += cpu_ms() - cpu;
+        time.wall = std::min(time.wall, test::wall_ms() - wall);
+        time.cpu += test::thread_cpu_ms() - cpu;
     }
     time.cpu /= runs;
     return time;

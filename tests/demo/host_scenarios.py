@@ -447,7 +447,8 @@ def track_keys(folder):
 
 
 def median(values):
-    return sorted(values)[len(values) // 2]
+    values = sorted(values)
+    return values[len(values) // 2]
 
 
 CONTROL_WINDOW_TRACKS = {330: "Low", 495: "Mid - Tone", 660: "Live\\Band - High Tone"}

@@ -23,7 +23,7 @@ import subprocess
 import sys
 import tempfile
 
-from host_scenarios import WINE_RUN, run_host
+from host_scenarios import WINE_RUN, median, run_host
 
 APIS = ["d3d9", "d3d10", "d3d11", "opengl"]
 WARM_UP_FRAMES = 30
@@ -60,11 +60,6 @@ def measure(build, api, frames, plugin):
             raise RuntimeError(f"{api}: the host failed\n{run.describe()}")
     return {name: tuple(int(value) / int(count) for value in values)
             for name, count, *values in records}
-
-
-def median(values):
-    values = sorted(values)
-    return values[len(values) // 2]
 
 
 def main():

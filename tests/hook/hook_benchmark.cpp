@@ -17,19 +17,9 @@
 
 #include "hook/hook_table.h"
 #include "hook/thread_freeze.h"
+#include "support/benchmark_clocks.h"
 
 namespace {
-
-double now_ms() {
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return 1000.0 * static_cast<double>(t.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
 
 struct Stat {
     std::vector<double> samples;
@@ -56,10 +46,10 @@ DWORD current_thread_id() {
 // Times the outermost system call of the measuring thread for its lifetime.
 struct SystemCall {
     bool timed = current_thread_id() == measuring_thread && system_depth++ == 0;
-    double start = timed ? now_ms() : 0;
+    double start = timed ? test::wall_ms() : 0;
     ~SystemCall() {
         if (current_thread_id() != measuring_thread) return;
-        if (timed) system_ms += now_ms() - start;
+        if (timed) system_ms += test::wall_ms() - start;
         --system_depth;
     }
 };
@@ -132,9 +122,9 @@ struct Phase {
     template <typename Work>
     void run(Work work) {
         system_ms = 0;
-        double start = now_ms();
+        double start = test::wall_ms();
         work();
-        total.add(now_ms() - start);
+        total.add(test::wall_ms() - start);
         system.add(system_ms);
     }
     double own() const { return total.median() - system.median(); }

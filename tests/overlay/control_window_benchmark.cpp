@@ -14,24 +14,17 @@
 #include "overlay/overlay_frame.h"
 #include "player/player.h"
 #include "startup/host_game.h"
+#include "support/benchmark_clocks.h"
 
 namespace {
 
-double thread_cpu_us() {
-    FILETIME created, exited, kernel, user;
-    GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user);
-    auto ticks = [](const FILETIME& t) {
-        return (static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
-    };
-    return static_cast<double>(ticks(kernel) + ticks(user)) / 10.0;
-}
-
 void measure(const char* what, int frames) {
-    const double start = thread_cpu_us();
+    const double start = test::thread_cpu_ms();
     for (int i = 0; i < frames; ++i) {
         test::run_overlay_frame();
     }
-    std::printf("%-36s %9.1f us CPU per frame\n", what, (thread_cpu_us() - start) / frames);
+    std::printf("%-36s %9.1f us CPU per frame\n", what,
+                1000 * (test::thread_cpu_ms() - start) / frames);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "player/audio_library.h"
+#include "support/benchmark_clocks.h"
 
 namespace {
 
@@ -24,21 +25,12 @@ struct Usage {
     double real_ms;
 };
 
-double process_cpu_ms() {
-    FILETIME created, exited, kernel, user;
-    GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
-    auto ticks = [](const FILETIME& t) {
-        return (static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
-    };
-    return static_cast<double>(ticks(kernel) + ticks(user)) / 10000.0;
-}
-
 template <typename Play>
 Usage measure(Play play) {
-    const double cpu = process_cpu_ms();
+    const double cpu = test::process_cpu_ms();
     const DWORD start = GetTickCount();
     play();
-    return {process_cpu_ms() - cpu, static_cast<double>(GetTickCount() - start)};
+    return {test::process_cpu_ms() - cpu, static_cast<double>(GetTickCount() - start)};
 }
 
 }  // namespace

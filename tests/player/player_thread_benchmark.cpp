@@ -11,17 +11,9 @@
 #include "player/audio_test_support.h"
 #include "player/player.h"
 #include "startup/host_game.h"
+#include "support/benchmark_clocks.h"
 
 namespace {
-
-double cpu_ms(HANDLE thread) {
-    FILETIME created, exited, kernel, user;
-    GetThreadTimes(thread, &created, &exited, &kernel, &user);
-    auto ticks = [](const FILETIME& t) {
-        return (static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
-    };
-    return static_cast<double>(ticks(kernel) + ticks(user)) / 10000.0;
-}
 
 DWORD WINAPI sleeper(LPVOID) {
     for (;;) {
@@ -45,11 +37,11 @@ int main(int argc, char** argv) {
     start_player(nullptr);
     resume_music();
     HANDLE idle = CreateThread(nullptr, 0, sleeper, nullptr, 0, nullptr);
-    const double player_before = cpu_ms(player_thread);
-    const double idle_before = cpu_ms(idle);
+    const double player_before = test::thread_cpu_ms(player_thread);
+    const double idle_before = test::thread_cpu_ms(idle);
     Sleep(static_cast<DWORD>(seconds) * 1000);
-    const double player_used = cpu_ms(player_thread) - player_before;
-    const double idle_used = cpu_ms(idle) - idle_before;
+    const double player_used = test::thread_cpu_ms(player_thread) - player_before;
+    const double idle_used = test::thread_cpu_ms(idle) - idle_before;
     std::printf("over %d s of polls while \"%s\" plays:\n", seconds, copy_now_playing().c_str());
     std::printf("  player thread: %8.1f ms CPU (%.4f%% of one core)\n", player_used,
                 player_used / (seconds * 10.0));

@@ -13,23 +13,17 @@
 
 #include "config/playlist.h"
 #include "player/track_order.h"
+#include "support/benchmark_clocks.h"
 
 namespace {
 
-double now_ms() {
-    LARGE_INTEGER counter, frequency;
-    QueryPerformanceCounter(&counter);
-    QueryPerformanceFrequency(&frequency);
-    return 1000.0 * static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-
 template <typename Work>
 double average_ms(int repeats, Work work) {
-    const double start = now_ms();
+    const double start = test::wall_ms();
     for (int i = 0; i < repeats; ++i) {
         work();
     }
-    return (now_ms() - start) / repeats;
+    return (test::wall_ms() - start) / repeats;
 }
 
 std::vector<std::uint32_t> shuffle_by_counting(std::mt19937& engine, std::uint32_t count) {

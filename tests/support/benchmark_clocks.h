@@ -1,0 +1,40 @@
+// Clocks for the benchmarks, in milliseconds: the wall clock, and the CPU time
+// (user and kernel) of a thread or of the whole process, which other programs
+// on a busy machine do not change. Wine's CPU clocks tick in 10 ms steps.
+#pragma once
+
+#include <windows.h>
+
+namespace test {
+
+inline double wall_ms() {
+    static const LARGE_INTEGER frequency = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return f;
+    }();
+    LARGE_INTEGER counter;
+    QueryPerformanceCounter(&counter);
+    return 1000.0 * static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+inline double cpu_ms(const FILETIME& kernel, const FILETIME& user) {
+    auto ticks = [](const FILETIME& t) {  // 100 ns units
+        return (static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+    };
+    return static_cast<double>(ticks(kernel) + ticks(user)) / 10000.0;
+}
+
+inline double thread_cpu_ms(HANDLE thread = GetCurrentThread()) {
+    FILETIME created, exited, kernel, user;
+    GetThreadTimes(thread, &created, &exited, &kernel, &user);
+    return cpu_ms(kernel, user);
+}
+
+inline double process_cpu_ms() {
+    FILETIME created, exited, kernel, user;
+    GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
+    return cpu_ms(kernel, user);
+}
+
+}  // namespace test
