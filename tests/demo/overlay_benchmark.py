@@ -23,7 +23,7 @@ import subprocess
 import sys
 import tempfile
 
-from host_scenarios import WINE_RUN, median, run_host
+from scenario_support import WINE_RUN, median, run_host
 
 APIS = ["d3d9", "d3d10", "d3d11", "opengl"]
 WARM_UP_FRAMES = 30

@@ -1,0 +1,213 @@
+"""What the end-to-end scenarios share: running the demo host under Wine in a
+game folder of its own, reading its report, its screenshots and the sound it
+played, and the runner that each scenario file ends with.
+"""
+
+import argparse
+import array
+import math
+import os
+import shutil
+import struct
+import subprocess
+import tempfile
+import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+WINE_RUN = os.path.join(HERE, "..", "..", "tools", "wine-run")
+CLEAR_COLOUR = (32, 64, 128)
+# Fonts of the machine's font packages, under the names the overlay loads.
+FONT_FILES = [
+    ("/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf", "NotoSans-Regular.ttf"),
+    ("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc", "NotoSansJP-Regular.ttf"),
+    ("/usr/share/fonts/truetype/noto/NotoSansSymbols2-Regular.ttf", "NotoEmoji-Regular.ttf"),
+]
+
+
+class Run:
+    def __init__(self, folder, completed):
+        self.folder = folder  # the host's current directory
+        self.code = completed.returncode
+        self.output = completed.stdout + completed.stderr
+        report = os.path.join(folder, "host-report.txt")
+        self.lines = []
+        if os.path.exists(report):
+            with open(report, encoding="latin-1") as text:
+                self.lines = [line.rstrip("\n").split("\t") for line in text]
+
+    def records(self, kind):
+        return [line[1:] for line in self.lines if line[0] == kind]
+
+    def describe(self):
+        report = "\n".join("\t".join(line) for line in self.lines)
+        return f"exit code {self.code}\n--- output:\n{self.output}\n--- report:\n{report}"
+
+
+def run_host(build, folder, script, options=(), game="SPEED2.exe", plugin="zyn.x86.asi",
+             env=None, workdir=None, host="zyn_demo_host.exe", host_name="zyn_demo_host.exe"):
+    """Runs the host from `folder`, set up as a game folder: the game's executable
+    name (None for none) and the plug-in built as `plugin` (None for none). The
+    current directory is `workdir`, by default the folder itself. The host
+    built as `host` is copied in as `host_name`."""
+    workdir = workdir or folder
+    shutil.copy(os.path.join(build, host), os.path.join(folder, host_name))
+    if plugin:
+        shutil.copy(os.path.join(build, plugin), os.path.join(folder, "zyn.x86.asi"))
+    if game:
+        open(os.path.join(workdir, game), "wb").close()
+    with open(os.path.join(workdir, "scenario.txt"), "w") as out:
+        out.write(script)
+    command = [WINE_RUN, os.path.join(folder, host_name), "--script", "scenario.txt",
+               *options]
+    completed = subprocess.run(command, cwd=workdir, capture_output=True, text=True,
+                               errors="replace", env={**os.environ, **(env or {})})
+    return Run(workdir, completed)
+
+
+def check(condition, message, run):
+    if not condition:
+        raise AssertionError(f"{message}\n{run.describe()}")
+
+
+def read_png(path):
+    """Decodes an 8-bit RGB PNG (filter type 0 rows) into (width, height, rows)."""
+    with open(path, "rb") as file:
+        data = file.read()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise AssertionError(f"{path}: not a PNG file")
+    at, idat, header = 8, b"", None
+    while at < len(data):
+        size, kind = struct.unpack(">I4s", data[at:at + 8])
+        body = data[at + 8:at + 8 + size]
+        (crc,) = struct.unpack(">I", data[at + 8 + size:at + 12 + size])
+        if zlib.crc32(kind + body) != crc:
+            raise AssertionError(f"{path}: bad CRC in chunk {kind}")
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            idat += body
+        at += 12 + size
+    width, height, depth, colour = header[:4]
+    if (depth, colour) != (8, 2):
+        raise AssertionError(f"{path}: not 8-bit RGB")
+    raw = zlib.decompress(idat)
+    stride = width * 3 + 1
+    rows = [raw[y * stride + 1:(y + 1) * stride] for y in range(height)]
+    if any(raw[y * stride] != 0 for y in range(height)):
+        raise AssertionError(f"{path}: unexpected row filter")
+    return width, height, rows
+
+
+def pixel(image, x, y):
+    return tuple(image[2][y][x * 3:x * 3 + 3])
+
+
+def make_tone(path, seconds, frequency):
+    """A stereo 16-bit tone file, in the format its extension names."""
+    subprocess.run(["sox", "-q", "-n", "-r", "44100", "-c", "2", "-b", "16", "-e", "signed", path,
+                    "synth", str(seconds), "sine", str(frequency), "vol", "0.4"], check=True)
+
+
+def captured_sound(path):
+    """Mono samples of the captured 44.1 kHz stereo 16-bit PCM, left channel."""
+    samples = array.array("h")
+    if os.path.exists(path):
+        with open(path, "rb") as raw:
+            samples.frombytes(raw.read()[: os.path.getsize(path) // 4 * 4])
+    return samples[0::2]
+
+
+def loudness(samples):
+    return math.sqrt(sum(s * s for s in samples) / len(samples)) if samples else 0.0
+
+
+def frequency(samples):
+    """Rough pitch from the rising zero crossings of the loud part."""
+    crossings = sum(1 for a, b in zip(samples, samples[1:]) if a < 0 <= b)
+    return crossings * 44100 / len(samples) if samples else 0.0
+
+
+def loud_part(samples, threshold=1000):
+    """The samples of the 10 ms blocks that are not silent."""
+    out = array.array("h")
+    for start in range(0, len(samples) - 441, 441):
+        block = samples[start:start + 441]
+        if loudness(block) > threshold:
+            out.extend(block)
+    return out
+
+
+def clear_everywhere(image, points):
+    return all(pixel(image, x, y) == CLEAR_COLOUR for x, y in points)
+
+
+GRID = [(x, y) for x in range(0, 800, 97) for y in range(0, 600, 83)]
+MENU_BAR = [(x, y) for x in range(0, 320, 3) for y in range(2, 18, 2)]
+
+
+def is_ink(image, x, y):
+    """The overlay's text is near white; nothing else it draws is."""
+    return min(pixel(image, x, y)) > 150
+
+
+def text_lines(image, left, top, right, bottom):
+    """The (top, bottom, left, right) boxes of the lines of text in a region,
+    from the top; bottom and right are inclusive."""
+    rows = [y for y in range(top, bottom) if any(is_ink(image, x, y) for x in range(left, right))]
+    lines = []
+    for y in rows:
+        if lines and y == lines[-1][1] + 1:
+            lines[-1][1] = y
+        else:
+            lines.append([y, y])
+    boxes = []
+    for first, last in lines:
+        columns = [x for x in range(left, right)
+                   if any(is_ink(image, x, y) for y in range(first, last + 1))]
+        boxes.append((first, last, columns[0], columns[-1]))
+    return boxes
+
+
+def ink_mask(image, box, width):
+    """The ink of a line box, `width` columns from its left edge."""
+    top, bottom, left, _ = box
+    return [[is_ink(image, x, y) for x in range(left, left + width)] for y in range(top, bottom + 1)]
+
+
+def menu_bar_height(image):
+    """The main menu bar spans the window's width: its rows at the right edge."""
+    return next(y for y in range(image[1]) if pixel(image, image[0] - 5, y) == CLEAR_COLOUR)
+
+
+# The built-in font's advance: every character is 7 pixels wide.
+BUILT_IN_ADVANCE = 7
+
+
+def track_keys(folder):
+    """The track keys of the configuration file the plug-in wrote, in its order."""
+    with open(os.path.join(folder, "zyn.x86.ini"), encoding="utf-8") as ini:
+        text = ini.read()
+    section = text[text.index("[trax]") + len("[trax]"):]
+    return [line.split(" = ")[0] for line in section.splitlines() if " = " in line]
+
+
+def median(values):
+    values = sorted(values)
+    return values[len(values) // 2]
+
+
+def run_scenarios(scenarios):
+    """The command line of a scenario file: --build BUILD_DIR SCENARIO."""
+    table = {function.__name__: function for function in scenarios}
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", required=True)
+    parser.add_argument("scenario", choices=sorted(table))
+    args = parser.parse_args()
+    with tempfile.TemporaryDirectory(prefix="zyn-scenario-") as folder:
+        try:
+            table[args.scenario](os.path.abspath(args.build), folder)
+        except AssertionError as failure:
+            print(f"FAIL {args.scenario}: {failure}")
+            return 1
+    print(f"PASS {args.scenario}")
+    return 0
