@@ -23,8 +23,10 @@
 //   patch <address> <bytes there after the start-up>
 //   loaded <package> <what the game's function gave its caller>
 //   measure <name> <frames> <game thread CPU us> <process CPU us> <wall-clock us>
+//   timeout <script line> <the condition of a wait that did not come true>
 // Exit codes: 0 done, 2 bad command line or script, 3 the game image or the
-// render API cannot be set up, 4 the plug-in cannot be loaded.
+// render API cannot be set up, 4 the plug-in cannot be loaded, 5 a wait timed
+// out.
 #include <windows.h>
 #include <tlhelp32.h>
 
@@ -40,7 +42,9 @@
 #include "game_image.h"
 #include "host_render.h"
 #include "host_script.h"
+#include "host_wait.h"
 #include "message_box_watcher.h"
+#include "png_writer.h"
 #include "startup/host_game.h"
 
 namespace {
@@ -459,6 +463,7 @@ int main(int argc, char** argv) {
     POINT drag_to{};
     Measurement measurement;
     std::string pending_screenshot;
+    Wait wait;
     while (!quit_requested) {
         MSG message;
         while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
@@ -472,8 +477,8 @@ int main(int argc, char** argv) {
         if (release_button_in >= 0 && release_button_in-- == 0) {
             PostMessageA(window, WM_LBUTTONUP, 0, 0);
         }
-        while (wait_frames == 0 && GetTickCount() >= wait_until && next_step < script.steps.size() &&
-               pending_screenshot.empty()) {
+        while (wait_frames == 0 && GetTickCount() >= wait_until && !wait.step &&
+               next_step < script.steps.size() && pending_screenshot.empty()) {
             const ScriptStep& step = script.steps[next_step++];
             switch (step.kind) {
             case StepKind::Package:
@@ -530,6 +535,9 @@ int main(int argc, char** argv) {
             case StepKind::WaitMilliseconds:
                 wait_until = GetTickCount() + step.numbers[0];
                 break;
+            case StepKind::WaitUntil:
+                wait = begin_wait(step);
+                break;
             case StepKind::Screenshot:
                 pending_screenshot = step.text;
                 break;
@@ -546,16 +554,29 @@ int main(int argc, char** argv) {
             if (quit_requested) break;
         }
         if (next_step == script.steps.size() && wait_frames == 0 && GetTickCount() >= wait_until &&
-            pending_screenshot.empty()) {
+            !wait.step && pending_screenshot.empty()) {
             quit_requested = true;  // the script's end is its quit
         }
         if (quit_requested) break;
 
-        bool saved = false;
-        render_frame(options.api, CLEAR_COLOUR, pending_screenshot, saved);
+        Picture picture;
+        const bool read_back = !pending_screenshot.empty() || wait_needs_picture(wait);
+        const bool presented = render_frame(options.api, CLEAR_COLOUR, read_back ? &picture : nullptr);
         if (!pending_screenshot.empty()) {
+            const bool saved = presented && write_png(pending_screenshot, picture.width,
+                                                      picture.height, picture.rgb);
             add_report({"screenshot", pending_screenshot, saved ? "saved" : "failed"});
             pending_screenshot.clear();
+        }
+        if (wait.step) {
+            if (wait_is_over(wait, presented ? &picture : nullptr, CLEAR_COLOUR)) {
+                wait = {};
+            } else if (wait_timed_out(wait)) {
+                add_report({"timeout", std::to_string(wait.step->line), escaped(wait.step->text)});
+                write_report(options, frames);
+                std::fflush(nullptr);
+                ExitProcess(5);
+            }
         }
         ++frames;
         if (wait_frames > 0) --wait_frames;

@@ -1,5 +1,6 @@
 // The demo host's picture: a window cleared to one colour each frame through
-// the chosen render API, presented, and read back for screenshots.
+// the chosen render API, presented, and read back for screenshots and for
+// scenario steps that wait for something to be drawn.
 #pragma once
 
 #include <windows.h>
@@ -10,6 +11,13 @@
 
 enum class HostRenderApi { None, D3D9, D3D10, D3D11, OpenGL };
 
+// A presented picture: 8-bit RGB, rows top to bottom.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgb;
+};
+
 bool parse_render_api(const std::string& name, HostRenderApi& api);
 
 // Loads the API's system module, as a game that imports it has it loaded
@@ -19,11 +27,10 @@ bool load_render_module(HostRenderApi api);
 // Creates the device for the window; on failure `error` says why.
 bool open_renderer(HostRenderApi api, HWND window, int width, int height, std::string& error);
 
-// One frame cleared to `rgb`. With a screenshot file, the picture as it is
-// presented (everything drawn into the frame, overlays included) is saved
-// there as PNG; `saved` tells whether that worked.
-void render_frame(HostRenderApi api, const std::uint8_t rgb[3], const std::string& screenshot,
-                  bool& saved);
+// One frame cleared to `rgb`. With `picture`, the frame as it is presented
+// (everything drawn into it, overlays included) is read back into it; false
+// when that did not work.
+bool render_frame(HostRenderApi api, const std::uint8_t rgb[3], Picture* picture);
 
 // Resets the device as a game does after a mode change (Direct3D 9 only;
 // true elsewhere). Returns the API's result code.
@@ -31,11 +38,11 @@ long reset_renderer(HostRenderApi api);
 
 // Per API.
 bool d3d9_open(HWND window, int width, int height, std::string& error);
-void d3d9_frame(const std::uint8_t rgb[3], const std::string& screenshot, bool& saved);
+bool d3d9_frame(const std::uint8_t rgb[3], Picture* picture);
 long d3d9_reset();
 bool d3d10_open(HWND window, int width, int height, std::string& error);
-void d3d10_frame(const std::uint8_t rgb[3], const std::string& screenshot, bool& saved);
+bool d3d10_frame(const std::uint8_t rgb[3], Picture* picture);
 bool d3d11_open(HWND window, int width, int height, std::string& error);
-void d3d11_frame(const std::uint8_t rgb[3], const std::string& screenshot, bool& saved);
+bool d3d11_frame(const std::uint8_t rgb[3], Picture* picture);
 bool opengl_open(HWND window, int width, int height, std::string& error);
-void opengl_frame(const std::uint8_t rgb[3], const std::string& screenshot, bool& saved);
+bool opengl_frame(const std::uint8_t rgb[3], Picture* picture);

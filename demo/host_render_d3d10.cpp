@@ -1,7 +1,6 @@
 #include <d3d10.h>
 
 #include "host_render.h"
-#include "png_writer.h"
 
 namespace {
 
@@ -11,10 +10,10 @@ ID3D10RenderTargetView* target = nullptr;
 
 // Reads the back buffer after Present: the swap chain keeps its contents
 // (sequential swap effect), and whatever hooked Present drew is in it.
-bool save_back_buffer(const std::string& path) {
+bool read_back_buffer(Picture& picture) {
     ID3D10Texture2D* back = nullptr;
     ID3D10Texture2D* copy = nullptr;
-    bool saved = false;
+    bool read = false;
     if (SUCCEEDED(swap_chain->GetBuffer(0, __uuidof(ID3D10Texture2D),
                                         reinterpret_cast<void**>(&back)))) {
         D3D10_TEXTURE2D_DESC desc{};
@@ -27,7 +26,8 @@ bool save_back_buffer(const std::string& path) {
         if (SUCCEEDED(device->CreateTexture2D(&desc, nullptr, &copy))) {
             device->CopyResource(copy, back);
             if (SUCCEEDED(copy->Map(0, D3D10_MAP_READ, 0, &mapped))) {
-                std::vector<std::uint8_t> rgb(desc.Width * desc.Height * 3);
+                std::vector<std::uint8_t>& rgb = picture.rgb;
+                rgb.resize(desc.Width * desc.Height * 3);
                 for (UINT y = 0; y < desc.Height; ++y) {
                     auto row = static_cast<const std::uint8_t*>(mapped.pData) + y * mapped.RowPitch;
                     for (UINT x = 0; x < desc.Width; ++x) {  // R G B A
@@ -38,13 +38,15 @@ bool save_back_buffer(const std::string& path) {
                     }
                 }
                 copy->Unmap(0);
-                saved = write_png(path, desc.Width, desc.Height, rgb);
+                picture.width = static_cast<int>(desc.Width);
+                picture.height = static_cast<int>(desc.Height);
+                read = true;
             }
             copy->Release();
         }
         back->Release();
     }
-    return saved;
+    return read;
 }
 
 }  // namespace
@@ -78,12 +80,10 @@ bool d3d10_open(HWND window, int width, int height, std::string& error) {
     return true;
 }
 
-void d3d10_frame(const std::uint8_t rgb[3], const std::string& screenshot, bool& saved) {
+bool d3d10_frame(const std::uint8_t rgb[3], Picture* picture) {
     const float colour[4] = {rgb[0] / 255.0f, rgb[1] / 255.0f, rgb[2] / 255.0f, 1.0f};
     device->OMSetRenderTargets(1, &target, nullptr);
     device->ClearRenderTargetView(target, colour);
     swap_chain->Present(1, 0);
-    if (!screenshot.empty()) {
-        saved = save_back_buffer(screenshot);
-    }
+    return picture && read_back_buffer(*picture);
 }
