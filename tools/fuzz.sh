@@ -25,8 +25,11 @@ if ! have_fuzzer; then
     fi
 fi
 
+# ZYN_FUZZ_DEPS_DIRS: prefixes of natively built, sanitized dependencies
+# (';'-separated) for targets that link them.
 cmake -S "$root/tests/fuzz" -B "$build" -G Ninja \
-    -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 >/dev/null
+    -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
+    ${ZYN_FUZZ_DEPS_DIRS:+"-DZYN_FUZZ_DEPS_DIRS=$ZYN_FUZZ_DEPS_DIRS"} >/dev/null
 cmake --build "$build" -j "${ZYN_JOBS:-$(nproc)}"
 
 if [ "${1:-}" != --long ]; then

@@ -22,9 +22,21 @@ static void report_step_done(const char* step) {
     }
 }
 
+// Whether something of that name exists; a query that fails for another
+// reason than its absence raises "exists" with the path (the throwing form of
+// std::filesystem::exists would say "status", the query it goes through).
+static bool entry_exists(const std::filesystem::path& path) {
+    std::error_code error;
+    bool found = std::filesystem::exists(path, error);
+    if (error) {
+        throw std::filesystem::filesystem_error("exists", path, error);
+    }
+    return found;
+}
+
 void detect_game() {
     for (std::size_t i = 0; i < known_games.size(); ++i) {
-        if (std::filesystem::exists(std::filesystem::path(known_games[i]))) {
+        if (entry_exists(std::filesystem::path(known_games[i]))) {
             game_id = static_cast<GameId>(i);
             log_info(format_message("Game = %i", game_id));
             return;
