@@ -10,7 +10,9 @@
 #include "startup/crash_dump.h"
 #include "startup/game_patches.h"
 #include "startup/log.h"
+#include "startup/log_file.h"
 #include "startup/startup_guard.h"
+#include "zyn_version.h"
 
 HMODULE module_handle = nullptr;
 std::atomic<bool> game_code_changed{false};
@@ -58,9 +60,18 @@ static void open_debug_console() {
     ShowWindow(GetConsoleWindow(), SW_HIDE);
 }
 
+// The log file's first line: what a bug report needs before anything else.
+static std::string log_header() {
+    const std::string game = game_id == UNIVERSAL_MODE
+                                 ? std::string("universal mode")
+                                 : format_message("%s (game %i)", known_games[game_id].c_str(), game_id);
+    return "[ INFO ] ZYN " ZYN_VERSION_TEXT " in " + game + "\n";
+}
+
 static void run_startup_steps(void*) {
     open_debug_console();
     detect_game();
+    open_log_file(module_folder() + "zyn.x86.log", log_header());
     report_step_done("detect");
     // Already up when the render-API kit came first: no error.
     hook_engine_init();
@@ -85,6 +96,7 @@ static void on_startup_failure(void* module) {
         // Patches or hooks point into this library: keep it loaded.
         ExitThread(STARTUP_FAILED_EXIT_CODE);
     }
+    close_log_file();  // its writer runs this library's code
     FreeLibraryAndExitThread(static_cast<HMODULE>(module), STARTUP_FAILED_EXIT_CODE);
 }
 

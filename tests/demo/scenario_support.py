@@ -68,9 +68,10 @@ def run_host(build, folder, script, options=(), game="SPEED2.exe", plugin="zyn.x
     return Run(workdir, completed)
 
 
-def check(condition, message, run):
+def check(condition, message, run=None):
+    """Fails the scenario with the message, and the host's run when given."""
     if not condition:
-        raise AssertionError(f"{message}\n{run.describe()}")
+        raise AssertionError(f"{message}\n{run.describe()}" if run else message)
 
 
 def read_png(path):
