@@ -114,6 +114,14 @@ std::string parse_step(const std::vector<std::string>& words, ScriptStep& step) 
                    ? ""
                    : "repeat takes one key and a count";
     }
+    if (verb == "type") {
+        step.kind = StepKind::Type;
+        if (count != 1) {
+            return "type takes one word of text";
+        }
+        step.text = words[1];
+        return "";
+    }
     if (verb == "syscommand") {
         step.kind = StepKind::SysCommand;
         return count == 1 && numbers(1, 1) ? "" : "syscommand takes one number";

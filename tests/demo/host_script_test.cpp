@@ -26,9 +26,10 @@ TEST(HostScript, ReadsEveryStepWithItsValues) {
         "reset\n"
         "quit\n"
         "drag 75 53 124 60\n"
-        "measure shown 200\n");
+        "measure shown 200\n"
+        "type J\xc3\xb6rg\n");
     ASSERT_EQ(script.error, "");
-    ASSERT_EQ(script.steps.size(), 17u);
+    ASSERT_EQ(script.steps.size(), 18u);
     const auto& s = script.steps;
     EXPECT_EQ(s[0].kind, StepKind::Package);
     EXPECT_EQ(s[0].text, "LS_EAlogo.fng");
@@ -58,6 +59,8 @@ TEST(HostScript, ReadsEveryStepWithItsValues) {
     EXPECT_EQ(s[16].kind, StepKind::Measure);
     EXPECT_EQ(s[16].text, "shown");
     EXPECT_EQ(s[16].numbers[0], 200u);
+    EXPECT_EQ(s[17].kind, StepKind::Type);
+    EXPECT_EQ(s[17].text, "J\xc3\xb6rg");
 }
 
 TEST(HostScript, NamesTheLineAndTheFaultOfABadStep) {
@@ -79,6 +82,8 @@ TEST(HostScript, NamesTheLineAndTheFaultOfABadStep) {
         {"measure 100\n", "line 1: measure takes a name and a number of frames"},
         {"measure shown 0\n", "line 1: measure takes a name and a number of frames"},
         {"quit now\n", "line 1: quit takes nothing"},
+        {"type\n", "line 1: type takes one word of text"},
+        {"type two words\n", "line 1: type takes one word of text"},
         {"\n# fine\nfly away\n", "line 3: unknown step 'fly'"},
     };
     for (const Case& c : cases) {
