@@ -39,8 +39,10 @@
 //   module <dll> <loaded|missing>     mouse-storm <moves sent>
 //   codepage <the ANSI code page>     typed <what WM_CHAR brought the game, as UTF-8>
 //   bindings-changed <Presents after which the game's targets or viewport were others>
+//   timeout <script line> <the condition of a wait that did not come true>
 // Exit codes: 0 done, 2 bad command line or script, 3 the game image or the
-// render API cannot be set up, 4 the plug-in cannot be loaded.
+// render API cannot be set up, 4 the plug-in cannot be loaded, 5 a wait timed
+// out.
 #include <windows.h>
 #include <tlhelp32.h>
 
@@ -61,8 +63,10 @@
 #include "host_report.h"
 #include "host_script.h"
 #include "host_typing.h"
+#include "host_wait.h"
 #include "host_window_thread.h"
 #include "message_box_watcher.h"
+#include "png_writer.h"
 #include "startup/host_game.h"
 
 namespace {
@@ -511,6 +515,7 @@ int main(int argc, char** argv) {
     } else {
         add_report({"render", options.api_name, "ok"});
     }
+    watch_window_procedure(window, game_window_procedure);
     bool rendering = !render_late;
     if (options.mouse_storm_frames > 0) {
         start_mouse_storm(window);
@@ -525,6 +530,7 @@ int main(int argc, char** argv) {
     POINT drag_to{};
     Measurement measurement;
     std::string pending_screenshot;
+    Wait wait;
     while (!quit_requested) {
         MSG message;
         while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
@@ -538,8 +544,8 @@ int main(int argc, char** argv) {
         if (release_button_in >= 0 && release_button_in-- == 0) {
             PostMessageA(window, WM_LBUTTONUP, 0, 0);
         }
-        while (wait_frames == 0 && GetTickCount() >= wait_until && next_step < script.steps.size() &&
-               pending_screenshot.empty()) {
+        while (wait_frames == 0 && GetTickCount() >= wait_until && !wait.step &&
+               next_step < script.steps.size() && pending_screenshot.empty()) {
             const ScriptStep& step = script.steps[next_step++];
             switch (step.kind) {
             case StepKind::Package:
@@ -599,6 +605,9 @@ int main(int argc, char** argv) {
             case StepKind::WaitMilliseconds:
                 wait_until = GetTickCount() + step.numbers[0];
                 break;
+            case StepKind::WaitUntil:
+                wait = begin_wait(step);
+                break;
             case StepKind::Screenshot:
                 pending_screenshot = step.text;
                 break;
@@ -615,7 +624,7 @@ int main(int argc, char** argv) {
             if (quit_requested) break;
         }
         if (next_step == script.steps.size() && wait_frames == 0 && GetTickCount() >= wait_until &&
-            pending_screenshot.empty()) {
+            !wait.step && pending_screenshot.empty()) {
             quit_requested = true;  // the script's end is its quit
         }
         if (quit_requested) break;
@@ -629,12 +638,25 @@ int main(int argc, char** argv) {
                 add_report({"render", options.api_name, "ok"});
             }
         }
-        bool saved = false;
-        render_frame(rendering ? options.api : HostRenderApi::None, CLEAR_COLOUR,
-                     pending_screenshot, saved);
+        Picture picture;
+        const bool read_back = !pending_screenshot.empty() || wait_needs_picture(wait);
+        const bool presented = render_frame(rendering ? options.api : HostRenderApi::None,
+                                            CLEAR_COLOUR, read_back ? &picture : nullptr);
         if (!pending_screenshot.empty()) {
+            const bool saved = presented && write_png(pending_screenshot, picture.width,
+                                                      picture.height, picture.rgb);
             add_report({"screenshot", pending_screenshot, saved ? "saved" : "failed"});
             pending_screenshot.clear();
+        }
+        if (wait.step) {
+            if (wait_is_over(wait, presented ? &picture : nullptr, CLEAR_COLOUR)) {
+                wait = {};
+            } else if (wait_timed_out(wait)) {
+                add_report({"timeout", std::to_string(wait.step->line), escaped(wait.step->text)});
+                write_report(options, frames);
+                std::fflush(nullptr);
+                ExitProcess(5);
+            }
         }
         ++frames;
         if (frames == options.mouse_storm_frames) {

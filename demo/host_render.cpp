@@ -9,7 +9,7 @@ struct ApiEntry {
     HostRenderApi api;
     const char* module;  // loaded before the plug-in, as a game imports it
     bool (*open)(HWND, int, int, std::string&);
-    void (*frame)(const std::uint8_t[3], const std::string&, bool&);
+    bool (*frame)(const std::uint8_t[3], Picture*);
 };
 
 const ApiEntry apis[] = {
@@ -66,14 +66,12 @@ int bindings_changed_by_present(HostRenderApi api) {
     }
 }
 
-void render_frame(HostRenderApi api, const std::uint8_t rgb[3], const std::string& screenshot,
-                  bool& saved) {
-    saved = false;
+bool render_frame(HostRenderApi api, const std::uint8_t rgb[3], Picture* picture) {
     if (auto frame = entry(api).frame) {
-        frame(rgb, screenshot, saved);
-    } else {
-        // Nothing to present; a frame still passes, so that steps counted in
-        // frames work the same.
-        Sleep(16);
+        return frame(rgb, picture);
     }
+    // Nothing to present; a frame still passes, so that steps counted in
+    // frames work the same.
+    Sleep(16);
+    return false;
 }

@@ -1,7 +1,6 @@
 #include <d3d10.h>
 
 #include "host_render.h"
-#include "png_writer.h"
 
 namespace {
 
@@ -40,10 +39,10 @@ void check_bindings(ID3D10RenderTargetView* bound) {
 
 // Reads the back buffer after Present: the swap chain keeps its contents
 // (sequential swap effect), and whatever hooked Present drew is in it.
-bool save_back_buffer(const std::string& path) {
+bool read_back_buffer(Picture& picture) {
     ID3D10Texture2D* back = nullptr;
     ID3D10Texture2D* copy = nullptr;
-    bool saved = false;
+    bool read = false;
     if (SUCCEEDED(swap_chain->GetBuffer(0, __uuidof(ID3D10Texture2D),
                                         reinterpret_cast<void**>(&back)))) {
         D3D10_TEXTURE2D_DESC desc{};
@@ -56,7 +55,8 @@ bool save_back_buffer(const std::string& path) {
         if (SUCCEEDED(device->CreateTexture2D(&desc, nullptr, &copy))) {
             device->CopyResource(copy, back);
             if (SUCCEEDED(copy->Map(0, D3D10_MAP_READ, 0, &mapped))) {
-                std::vector<std::uint8_t> rgb(desc.Width * desc.Height * 3);
+                std::vector<std::uint8_t>& rgb = picture.rgb;
+                rgb.resize(desc.Width * desc.Height * 3);
                 for (UINT y = 0; y < desc.Height; ++y) {
                     auto row = static_cast<const std::uint8_t*>(mapped.pData) + y * mapped.RowPitch;
                     for (UINT x = 0; x < desc.Width; ++x) {  // R G B A
@@ -67,13 +67,15 @@ bool save_back_buffer(const std::string& path) {
                     }
                 }
                 copy->Unmap(0);
-                saved = write_png(path, desc.Width, desc.Height, rgb);
+                picture.width = static_cast<int>(desc.Width);
+                picture.height = static_cast<int>(desc.Height);
+                read = true;
             }
             copy->Release();
         }
         back->Release();
     }
-    return saved;
+    return read;
 }
 
 }  // namespace
@@ -116,7 +118,7 @@ long d3d10_resize() {
 
 int d3d10_bindings_changed() { return bindings_changed; }
 
-void d3d10_frame(const std::uint8_t rgb[3], const std::string& screenshot, bool& saved) {
+bool d3d10_frame(const std::uint8_t rgb[3], Picture* picture) {
     const float colour[4] = {rgb[0] / 255.0f, rgb[1] / 255.0f, rgb[2] / 255.0f, 1.0f};
     device->OMSetRenderTargets(1, &target, nullptr);
     device->ClearRenderTargetView(target, colour);
@@ -125,7 +127,5 @@ void d3d10_frame(const std::uint8_t rgb[3], const std::string& screenshot, bool&
     device->OMSetRenderTargets(bound ? 1 : 0, bound ? &bound : nullptr, nullptr);
     swap_chain->Present(1, 0);
     check_bindings(bound);
-    if (!screenshot.empty()) {
-        saved = save_back_buffer(screenshot);
-    }
+    return picture && read_back_buffer(*picture);
 }

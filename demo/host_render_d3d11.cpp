@@ -1,7 +1,6 @@
 #include <d3d11.h>
 
 #include "host_render.h"
-#include "png_writer.h"
 
 namespace {
 
@@ -41,10 +40,10 @@ void check_bindings(ID3D11RenderTargetView* bound) {
 
 // Reads the back buffer after Present: the swap chain keeps its contents
 // (sequential swap effect), and whatever hooked Present drew is in it.
-bool save_back_buffer(const std::string& path) {
+bool read_back_buffer(Picture& picture) {
     ID3D11Texture2D* back = nullptr;
     ID3D11Texture2D* copy = nullptr;
-    bool saved = false;
+    bool read = false;
     if (SUCCEEDED(swap_chain->GetBuffer(0, __uuidof(ID3D11Texture2D),
                                         reinterpret_cast<void**>(&back)))) {
         D3D11_TEXTURE2D_DESC desc{};
@@ -57,7 +56,8 @@ bool save_back_buffer(const std::string& path) {
         if (SUCCEEDED(device->CreateTexture2D(&desc, nullptr, &copy))) {
             context->CopyResource(copy, back);
             if (SUCCEEDED(context->Map(copy, 0, D3D11_MAP_READ, 0, &mapped))) {
-                std::vector<std::uint8_t> rgb(desc.Width * desc.Height * 3);
+                std::vector<std::uint8_t>& rgb = picture.rgb;
+                rgb.resize(desc.Width * desc.Height * 3);
                 for (UINT y = 0; y < desc.Height; ++y) {
                     auto row = static_cast<const std::uint8_t*>(mapped.pData) + y * mapped.RowPitch;
                     for (UINT x = 0; x < desc.Width; ++x) {  // R G B A
@@ -68,13 +68,15 @@ bool save_back_buffer(const std::string& path) {
                     }
                 }
                 context->Unmap(copy, 0);
-                saved = write_png(path, desc.Width, desc.Height, rgb);
+                picture.width = static_cast<int>(desc.Width);
+                picture.height = static_cast<int>(desc.Height);
+                read = true;
             }
             copy->Release();
         }
         back->Release();
     }
-    return saved;
+    return read;
 }
 
 }  // namespace
@@ -116,7 +118,7 @@ long d3d11_resize() {
 
 int d3d11_bindings_changed() { return bindings_changed; }
 
-void d3d11_frame(const std::uint8_t rgb[3], const std::string& screenshot, bool& saved) {
+bool d3d11_frame(const std::uint8_t rgb[3], Picture* picture) {
     const float colour[4] = {rgb[0] / 255.0f, rgb[1] / 255.0f, rgb[2] / 255.0f, 1.0f};
     context->OMSetRenderTargets(1, &target, nullptr);
     context->ClearRenderTargetView(target, colour);
@@ -125,7 +127,5 @@ void d3d11_frame(const std::uint8_t rgb[3], const std::string& screenshot, bool&
     context->OMSetRenderTargets(bound ? 1 : 0, bound ? &bound : nullptr, nullptr);
     swap_chain->Present(1, 0);
     check_bindings(bound);
-    if (!screenshot.empty()) {
-        saved = save_back_buffer(screenshot);
-    }
+    return picture && read_back_buffer(*picture);
 }

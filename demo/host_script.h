@@ -13,6 +13,19 @@
 //   drag X1 Y1 X2 Y2             the left button pressed at X1 Y1; two frames later
 //                                the cursor is at X2 Y2, two more and it is released
 //   wait N frames | wait N ms
+//   wait until CONDITION         until the game's state is reached, bounded by
+//                                ZYN_WAIT_LIMIT seconds (default 90; past it the
+//                                report gets a timeout record and the host ends):
+//       drawn X Y                  the presented picture at X Y is not the clear colour
+//       clear X Y                  it is the clear colour
+//       sound [LEVEL]              the last 100 ms of captured sound are louder than
+//                                  LEVEL (RMS of 16-bit samples; default 300)
+//       silence                    they are quieter than 100
+//       tone HZ                    they hold a tone of HZ (within 3%)
+//       other-tone                 a tone other than the one heard when the step began
+//       captured N ms              N ms more sound have been captured
+//       subclassed                 the game window's procedure is another one: the
+//                                  overlay has taken the window on its first frame
 //   measure NAME N               times the next N frames: CPU of the game's thread
 //                                and of the whole process, and wall-clock time
 //   screenshot FILE.png          the next frame's picture, as the game presents it
@@ -28,14 +41,20 @@
 
 enum class StepKind {
     Package, Flow, KeyDown, KeyUp, KeyPress, KeyRepeat, Type, SysCommand, Mouse, Click, Drag,
-    WaitFrames, Measure, WaitMilliseconds, Screenshot, RunGameCode, Reset, Quit,
+    WaitFrames, Measure, WaitMilliseconds, WaitUntil, Screenshot, RunGameCode, Reset, Quit,
+};
+
+enum class WaitCondition {
+    None, Drawn, Clear, Sound, Silence, Tone, OtherTone, Captured, Subclassed,
 };
 
 struct ScriptStep {
     StepKind kind;
     int line;
-    std::string text;                // package name, typed text, screenshot file, measurement name
+    std::string text;                // package name, typed text, screenshot file, measurement
+                                     // name, the words of a wait condition
     std::vector<unsigned> keys;      // virtual-key codes, in the order pressed
+    WaitCondition condition = WaitCondition::None;
     std::uint32_t numbers[4] = {0, 0, 0, 0};
 };
 

@@ -14,7 +14,9 @@ log() { printf '[deps] %s\n' "$*" >&2; }
 
 # The key covers everything that changes the built bytes: the source versions,
 # the compiler and this script with the toolchain file.
-source_version() { apt-cache showsrc "$1" | awk '/^Version:/ { print $2; exit }'; }
+# awk reads to the end: leaving early would stop apt-cache with SIGPIPE, which
+# pipefail turns into a failure once the listing outgrows one write.
+source_version() { apt-cache showsrc "$1" | awk '/^Version:/ && !seen { print $2; seen = 1 }'; }
 declare -A version
 for pkg in imgui freetype libsdl2 libsdl2-mixer googletest; do
     version[$pkg]=$(source_version "$pkg")

@@ -17,25 +17,23 @@ from scenario_support import (BUILT_IN_ADVANCE, CLEAR_COLOUR, FONT_FILES, GRID, 
 
 
 OVERLAY_SCRIPT = """
-    wait 5 frames
+    wait 1 frames              # the first frame sets the overlay and the player up
     package LS_EAlogo.fng
-    wait 10 frames
     package FrontEnd.fng
     flow 3
-    wait 2500 ms
+    wait until tone 440
     screenshot hidden.png
     press F11
-    wait 5 frames
+    wait until drawn 795 5     # the menu bar spans the window
     screenshot shown.png
     down F11
     repeat F11 5
     up F11
-    wait 5 frames
+    wait until clear 795 5
     screenshot held.png
     press alt+enter
     syscommand 0xF100
     syscommand 0xF020
-    wait 2 frames
 """
 
 
@@ -88,11 +86,11 @@ def overlay_survives_d3d9_reset(build, folder):
     """A device reset goes through the game's Reset once, with its result, and
     the overlay draws again afterwards."""
     run = run_host(build, folder, """
-        wait 3 frames
+        wait 1 frames
         press F11
-        wait 3 frames
+        wait until drawn 795 5
         reset
-        wait 5 frames
+        wait until drawn 795 5
         screenshot after-reset.png
     """, options=["--api", "d3d9"])
     check(run.code == 0 and run.records("startup") == [["0x0"]], "start-up failed", run)
@@ -118,26 +116,27 @@ def control_window_drives_music(build, folder):
         make_tone(path, 30, tone)
     capture = os.path.join(folder, "audio.raw")
     run = run_host(build, folder, """
-        wait 5 frames
+        wait 1 frames
         package LS_EAlogo.fng
-        wait 10 frames
         package FrontEnd.fng
         flow 3
-        wait 2000 ms
+        wait until sound
         press F11
-        wait 5 frames
+        wait until drawn 795 5     # the menu bar
         click 36 10                # Actions
-        wait 10 frames
+        wait until drawn 29 77     # its Skip button
         screenshot before-skip.png
         click 29 77                # Skip
-        wait 1500 ms
+        wait until other-tone
         screenshot after-skip.png
+        wait until captured 600 ms
         drag 89 53 130 53          # the volume slider, from its grab past its end
-        wait 1500 ms
+        wait until sound 6000      # 25 to 100 makes it about 4 times louder
+        wait until captured 600 ms
         mouse 104 10               # Playlist, taking over from the open Actions
-        wait 5 frames
+        wait until clear 29 77     # Actions closed
         mouse 600 400
-        wait 5 frames
+        wait until drawn 601 406   # the cursor Dear ImGui draws, moved away
         screenshot playlist.png
     """, options=["--api", "d3d9"], env={"ZYN_AUDIO_CAPTURE": capture})
     check(run.code == 0 and run.records("startup") == [["0x0"]], "start-up failed", run)
@@ -190,13 +189,13 @@ def fonts_draw_latin_kana_kanji(build, folder):
             for source, name in FONT_FILES:
                 shutil.copy(source, os.path.join(fonts, name))
         run = run_host(build, game, """
-            wait 3 frames
+            wait 1 frames
             press F11
-            wait 3 frames
-            click 100 10           # Playlist
-            wait 5 frames
+            wait until drawn 795 5     # the menu bar
+            click 100 10               # Playlist
+            wait until drawn 105 32    # its menu
             mouse 600 400
-            wait 3 frames
+            wait until drawn 601 406   # the cursor Dear ImGui draws, moved away
             screenshot playlist.png
         """, options=["--api", "d3d9"], host="zyn_demo_host_utf8.exe")
         check(run.code == 0 and run.records("startup") == [["0x0"]], "start-up failed", run)

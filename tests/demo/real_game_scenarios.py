@@ -12,9 +12,8 @@ import os
 import shutil
 import sys
 
-from scenario_support import (CLEAR_COLOUR, FONT_FILES, MENU_BAR, captured_sound, check,
-                              frequency, is_ink, loud_part, loudness, make_tone, menu_bar_height,
-                              pixel, read_png, run_host, run_scenarios, steady_tones)
+from scenario_support import (FONT_FILES, captured_sound, check, frequency, loud_part, loudness,
+                              make_tone, run_host, run_scenarios, steady_tones)
 
 TRACKS = {330: "Low", 495: "Mid - Tone", 660: "Band - High Tone"}
 
@@ -41,11 +40,6 @@ def first_sound_at(capture):
     return None
 
 
-def menu_bar_drawn(folder, shot):
-    image = read_png(os.path.join(folder, shot))
-    return sum(1 for point in MENU_BAR if pixel(image, *point) != CLEAR_COLOUR) > len(MENU_BAR) // 4
-
-
 def started_cleanly(run, what):
     check(run.code == 0 and run.records("startup") == [["0x0"]], f"{what}: start-up failed", run)
     check(run.records("messagebox") == [], f"{what}: a message box appeared", run)
@@ -57,11 +51,11 @@ def case_folder(folder, name):
     return path
 
 
+# The first frame sets the overlay up; the menu bar spans the window.
 SHOW_OVERLAY = """
-    wait 5 frames
+    wait 1 frames
     press F11
-    wait 5 frames
-    screenshot shown.png
+    wait until drawn 795 5
 """
 
 
@@ -76,14 +70,15 @@ def music_in_every_game(build, folder):
         make_music(game_folder)
         capture = os.path.join(game_folder, "audio.raw")
         run = run_host(build, game_folder, """
-            wait 5 frames
-            wait 2000 ms           # TODO wait-until: tone
+            wait 1 frames
+            wait until sound
             press F11
-            wait 5 frames
-            click 36 10            # Actions
-            wait 10 frames
-            click 29 77            # Skip
-            wait 2000 ms           # TODO wait-until: other-tone
+            wait until drawn 795 5     # the menu bar
+            click 36 10                # Actions
+            wait until drawn 29 77     # its Skip button
+            click 29 77                # Skip
+            wait until other-tone
+            wait until captured 500 ms
         """, options=["--api", api], game=game, env={"ZYN_AUDIO_CAPTURE": capture})
         started_cleanly(run, what)
         heard = tones_in_order(capture)
@@ -96,19 +91,17 @@ def intro_movie_hold_in_game_1(build, folder):
     make_music(folder, {440: "Band - Song"})
     capture = os.path.join(folder, "audio.raw")
     run = run_host(build, folder, """
-        wait 5 frames
+        wait 1 frames
         package LS_EAlogo.fng
-        wait 3000 ms               # TODO wait-until: silence held
+        wait until captured 2000 ms    # two seconds of the held output
         package FrontEnd.fng
-        wait 2000 ms               # TODO wait-until: tone 440
+        flow 3
+        wait until tone 440
+        wait until captured 500 ms
     """, env={"ZYN_AUDIO_CAPTURE": capture})
     started_cleanly(run, "game 1")
-    music = loud_part(captured_sound(capture))
-    check(len(music) > 22050 and abs(frequency(music) - 440) < 20,
-          f"game 1: {len(music) / 44100:.2f} s of {frequency(music):.0f} Hz after the menu", run)
-    # Held for 3 s (less in the capture when the emulator starves the output).
     start = first_sound_at(capture)
-    check(start is not None and start > 1.5, f"game 1: music at {start} s, before the menu", run)
+    check(start is not None and start >= 1.9, f"game 1: music at {start} s, before the menu", run)
 
 
 def window_thread_under_mouse_storm(build, folder):
@@ -123,25 +116,17 @@ def window_thread_under_mouse_storm(build, folder):
         shutil.copy(source, os.path.join(fonts, name))
     capture = os.path.join(folder, "audio.raw")
     run = run_host(build, folder, """
-        wait 12 frames
+        wait 10 frames             # the storm's end
+        wait until sound
         press F11
-        wait 5 frames
-        screenshot shown.png
+        wait until drawn 795 5     # the menu bar
         click 36 12                # Actions
-        wait 10 frames
-        screenshot actions.png
+        wait until drawn 20 50     # its menu, with either font
     """, options=["--api", "d3d11", "--window-thread", "--mouse-storm", "10"], game=None,
                    env={"ZYN_AUDIO_CAPTURE": capture})
     started_cleanly(run, "window thread")
     storm = run.records("mouse-storm")
     check(storm and int(storm[0][0]) > 100, f"the storm posted {storm} moves", run)
-    check(run.records("frames") != [["0"]] and menu_bar_drawn(folder, "shown.png"),
-          "no menu bar after F11", run)
-    image = read_png(os.path.join(folder, "actions.png"))
-    below = menu_bar_height(image) + 4
-    menu = [(x, y) for x in range(5, 150, 2) for y in range(below, below + 60, 2)]
-    check(any(is_ink(image, x, y) for x, y in menu), "the click did not open Actions", run)
-    check(loud_part(captured_sound(capture)), "no music", run)
 
 
 def d3d10_module_in_a_d3d11_game(build, folder):
@@ -150,14 +135,12 @@ def d3d10_module_in_a_d3d11_game(build, folder):
     the game's bindings stay as they were, and the music plays."""
     make_music(folder, {440: "Band - Song"})
     capture = os.path.join(folder, "audio.raw")
-    run = run_host(build, folder, SHOW_OVERLAY, options=["--api", "d3d11", "--load-module",
-                                                         "d3d10.dll"],
-                   game=None, env={"ZYN_AUDIO_CAPTURE": capture})
+    run = run_host(build, folder, SHOW_OVERLAY + "wait until sound\n",
+                   options=["--api", "d3d11", "--load-module", "d3d10.dll"], game=None,
+                   env={"ZYN_AUDIO_CAPTURE": capture})
     started_cleanly(run, "d3d10.dll in a Direct3D 11 game")
     check(run.records("module") == [["d3d10.dll", "loaded"]], "d3d10.dll not loaded", run)
-    check(menu_bar_drawn(folder, "shown.png"), "no menu bar after F11", run)
     check(run.records("bindings-changed") == [["0"]], "the game's bindings changed", run)
-    check(loud_part(captured_sound(capture)), "no music", run)
 
 
 def d3d9_device_without_focus_window(build, folder):
@@ -166,7 +149,6 @@ def d3d9_device_without_focus_window(build, folder):
     run = run_host(build, folder, SHOW_OVERLAY, options=["--api", "d3d9", "--no-focus-window"],
                    game=None)
     started_cleanly(run, "no focus window")
-    check(menu_bar_drawn(folder, "shown.png"), "no menu bar after F11", run)
     check(["WM_KEYDOWN", "0x7a", "0x570001"] in run.records("key"), "F11 missed the game", run)
 
 
@@ -177,9 +159,8 @@ def typed_text_reaches_an_ansi_window(build, folder):
     for locale, code_page, text in cases:
         game_folder = case_folder(folder, code_page)
         run = run_host(build, game_folder, f"""
-            wait 5 frames
+            wait 1 frames          # the overlay takes the window
             type {text}
-            wait 5 frames
         """, options=["--api", "d3d9"], game=None, env={"LC_ALL": locale})
         started_cleanly(run, f"code page {code_page}")
         check(run.records("codepage") == [[code_page]], f"not code page {code_page}", run)
@@ -193,16 +174,14 @@ def render_api_loaded_late(build, folder):
     make_music(folder, {440: "Band - Song"})
     capture = os.path.join(folder, "audio.raw")
     run = run_host(build, folder, """
-        wait 20000 ms              # TODO wait-until: the overlay is set up
+        wait until subclassed
         press F11
-        wait 5 frames
-        screenshot shown.png
+        wait until drawn 795 5     # the menu bar
+        wait until sound
     """, options=["--api", "d3d9", "--render-late", "1000"], game=None,
                    env={"ZYN_AUDIO_CAPTURE": capture})
     started_cleanly(run, "render API loaded late")
     check(run.records("render") == [["d3d9", "ok"]], "the late renderer did not open", run)
-    check(menu_bar_drawn(folder, "shown.png"), "no menu bar after F11", run)
-    check(loud_part(captured_sound(capture)), "no music", run)
 
 
 def overlay_without_a_bound_target(build, folder):
@@ -213,14 +192,10 @@ def overlay_without_a_bound_target(build, folder):
         game_folder = case_folder(folder, api)
         run = run_host(build, game_folder, SHOW_OVERLAY + """
             reset
-            wait 5 frames
-            screenshot resized.png
+            wait until drawn 795 5
         """, options=["--api", api, "--unbind-targets"], game=None)
         started_cleanly(run, api)
-        check(menu_bar_drawn(game_folder, "shown.png"), f"{api}: no menu bar after F11", run)
         check(run.records("reset") == [["0x0"]], f"{api}: the game could not resize", run)
-        check(menu_bar_drawn(game_folder, "resized.png"), f"{api}: no menu bar after the resize",
-              run)
         check(run.records("bindings-changed") == [["0"]], f"{api}: the bindings changed", run)
 
 
@@ -235,8 +210,8 @@ def music_where_the_overlay_cannot_draw(build, folder):
         make_music(game_folder, {440: "Band - Song"}, seconds=5)
         capture = os.path.join(game_folder, "audio.raw")
         run = run_host(build, game_folder, """
-            wait 5 frames
-            wait 2500 ms           # TODO wait-until: tone 440
+            wait until tone 440
+            wait until captured 500 ms
         """, options=["--api", "none"] + (["--load-module", module] if module else []),
                        game=None, env={"ZYN_AUDIO_CAPTURE": capture})
         what = module or "no render API"
