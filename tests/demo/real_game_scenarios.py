@@ -158,10 +158,13 @@ def typed_text_reaches_an_ansi_window(build, folder):
     cases = [("de_DE.UTF-8", "1252", "Jörg"), ("ru_RU.UTF-8", "1251", "Женя")]
     for locale, code_page, text in cases:
         game_folder = case_folder(folder, code_page)
+        capture = os.path.join(game_folder, "audio.raw")
         run = run_host(build, game_folder, f"""
             wait 1 frames          # the overlay takes the window
             type {text}
-        """, options=["--api", "d3d9"], game=None, env={"LC_ALL": locale})
+            wait until captured 300 ms
+        """, options=["--api", "d3d9"], game=None,
+                       env={"LC_ALL": locale, "ZYN_AUDIO_CAPTURE": capture})
         started_cleanly(run, f"code page {code_page}")
         check(run.records("codepage") == [[code_page]], f"not code page {code_page}", run)
         typed = [field.encode("latin-1").decode("utf-8") for field in sum(run.records("typed"), [])]
