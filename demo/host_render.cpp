@@ -1,5 +1,7 @@
 #include "host_render.h"
 
+RenderQuirks render_quirks;
+
 namespace {
 
 struct ApiEntry {
@@ -48,7 +50,20 @@ bool open_renderer(HostRenderApi api, HWND window, int width, int height, std::s
 }
 
 long reset_renderer(HostRenderApi api) {
-    return api == HostRenderApi::D3D9 ? d3d9_reset() : 0;
+    switch (api) {
+    case HostRenderApi::D3D9: return d3d9_reset();
+    case HostRenderApi::D3D10: return d3d10_resize();
+    case HostRenderApi::D3D11: return d3d11_resize();
+    default: return 0;
+    }
+}
+
+int bindings_changed_by_present(HostRenderApi api) {
+    switch (api) {
+    case HostRenderApi::D3D10: return d3d10_bindings_changed();
+    case HostRenderApi::D3D11: return d3d11_bindings_changed();
+    default: return -1;
+    }
 }
 
 bool render_frame(HostRenderApi api, const std::uint8_t rgb[3], Picture* picture) {

@@ -60,7 +60,10 @@ bool d3d9_open(HWND window, int width, int height, std::string& error) {
     params.BackBufferHeight = height;
     params.hDeviceWindow = window;
     params.PresentationInterval = D3DPRESENT_INTERVAL_ONE;
-    HRESULT result = d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
+    // A windowed device may go without a focus window when the presentation
+    // parameters name its window.
+    HWND focus = render_quirks.no_focus_window ? nullptr : window;
+    HRESULT result = d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, focus,
                                        D3DCREATE_SOFTWARE_VERTEXPROCESSING, &params, &device);
     if (FAILED(result)) {
         error = "IDirect3D9::CreateDevice failed";

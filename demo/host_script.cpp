@@ -95,6 +95,7 @@ std::string parse_wait_condition(const std::vector<std::string>& words, ScriptSt
         {"tone", WaitCondition::Tone, 1, 1, nullptr, 0, "wait until tone takes a frequency"},
         {"other-tone", WaitCondition::OtherTone, 0, 0, nullptr, 0, "wait until other-tone takes nothing"},
         {"captured", WaitCondition::Captured, 1, 1, "ms", 0, "wait until captured takes N ms"},
+        {"subclassed", WaitCondition::Subclassed, 0, 0, nullptr, 0, "wait until subclassed takes nothing"},
     };
     if (words.size() < 3) {
         return "wait until takes a condition";
@@ -165,6 +166,14 @@ std::string parse_step(const std::vector<std::string>& words, ScriptStep& step) 
                        numbers(2, 1)
                    ? ""
                    : "repeat takes one key and a count";
+    }
+    if (verb == "type") {
+        step.kind = StepKind::Type;
+        if (count != 1) {
+            return "type takes one word of text";
+        }
+        step.text = words[1];
+        return "";
     }
     if (verb == "syscommand") {
         step.kind = StepKind::SysCommand;

@@ -5,6 +5,8 @@
 //                                key messages to the game window; KEYS is a key
 //                                or a combination such as alt+enter (F11, 0x7A, ...)
 //   repeat KEY N                 N auto-repeated key-downs, as when a key is held
+//   type TEXT                    TEXT (UTF-8, no blanks) typed into the game window:
+//                                one WM_CHAR per character, in the ANSI code page
 //   syscommand CODE              WM_SYSCOMMAND with CODE (0xF100 SC_KEYMENU, ...)
 //   mouse X Y | click X Y        cursor to a point of the client area; click adds
 //                                the left button, released two frames later
@@ -22,11 +24,14 @@
 //       tone HZ                    they hold a tone of HZ (within 3%)
 //       other-tone                 a tone other than the one heard when the step began
 //       captured N ms              N ms more sound have been captured
+//       subclassed                 the game window's procedure is another one: the
+//                                  overlay has taken the window on its first frame
 //   measure NAME N               times the next N frames: CPU of the game's thread
 //                                and of the whole process, and wall-clock time
 //   screenshot FILE.png          the next frame's picture, as the game presents it
 //   run-game-code                runs the game's patched code and reports the paths
-//   reset                        the game resets its Direct3D 9 device
+//   reset                        the game resets its Direct3D 9 device, or resizes
+//                                its Direct3D 10 or 11 swap chain's buffers
 //   quit                         (also implied at the end of the script)
 #pragma once
 
@@ -35,17 +40,19 @@
 #include <vector>
 
 enum class StepKind {
-    Package, Flow, KeyDown, KeyUp, KeyPress, KeyRepeat, SysCommand, Mouse, Click, Drag,
+    Package, Flow, KeyDown, KeyUp, KeyPress, KeyRepeat, Type, SysCommand, Mouse, Click, Drag,
     WaitFrames, Measure, WaitMilliseconds, WaitUntil, Screenshot, RunGameCode, Reset, Quit,
 };
 
-enum class WaitCondition { None, Drawn, Clear, Sound, Silence, Tone, OtherTone, Captured };
+enum class WaitCondition {
+    None, Drawn, Clear, Sound, Silence, Tone, OtherTone, Captured, Subclassed,
+};
 
 struct ScriptStep {
     StepKind kind;
     int line;
-    std::string text;                // package name, screenshot file, measurement name,
-                                     // the words of a wait condition
+    std::string text;                // package name, typed text, screenshot file, measurement
+                                     // name, the words of a wait condition
     std::vector<unsigned> keys;      // virtual-key codes, in the order pressed
     WaitCondition condition = WaitCondition::None;
     std::uint32_t numbers[4] = {0, 0, 0, 0};

@@ -11,6 +11,9 @@ constexpr DWORD DEFAULT_LIMIT_SECONDS = 90;
 constexpr double QUIET = 100;
 constexpr double TONE_TOLERANCE = 0.03;
 
+HWND watched_window = nullptr;
+WNDPROC own_procedure = nullptr;
+
 DWORD limit_milliseconds() {
     const char* text = std::getenv("ZYN_WAIT_LIMIT");
     const long seconds = text ? std::atol(text) : 0;
@@ -35,6 +38,11 @@ bool point_is(const Picture* picture, const std::uint32_t* point, bool clear,
 }
 
 }  // namespace
+
+void watch_window_procedure(HWND window, WNDPROC own) {
+    watched_window = window;
+    own_procedure = own;
+}
 
 Wait begin_wait(const ScriptStep& step) {
     Wait wait;
@@ -73,6 +81,9 @@ bool wait_is_over(const Wait& wait, const Picture* picture, const std::uint8_t c
                (wait.tone_at_start == 0 || !sounds_like(block.frequency, wait.tone_at_start));
     case WaitCondition::Captured:
         return captured_milliseconds() >= wait.captured_at_start + n[0];
+    case WaitCondition::Subclassed:
+        return reinterpret_cast<WNDPROC>(GetWindowLongA(watched_window, GWL_WNDPROC)) !=
+               own_procedure;
     case WaitCondition::None:
         break;
     }

@@ -23,6 +23,9 @@ struct Wait {
     std::uint64_t captured_at_start = 0;
 };
 
+// The game's window and its own procedure, for `subclassed`; set once.
+void watch_window_procedure(HWND window, WNDPROC own);
+
 Wait begin_wait(const ScriptStep& step);
 
 // Whether the condition looks at the presented picture, which then has to be

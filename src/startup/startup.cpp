@@ -7,6 +7,7 @@
 #include "config/configuration.h"
 #include "hook/hook_table.h"
 #include "overlay/render_hooks.h"
+#include "overlay/render_watch.h"
 #include "startup/crash_dump.h"
 #include "startup/game_patches.h"
 #include "startup/log.h"
@@ -85,10 +86,15 @@ static void run_startup_steps(void*) {
     // From here on hooks jump into this library (the kit turns each render
     // hook on as it binds it): it must stay loaded.
     game_code_changed = true;
-    bind_render_hooks();
+    const RenderBinding binding = bind_render_hooks();
     report_step_done("render");
     hook_enable(all_hooks);
     report_step_done("enable");
+    // A render API loaded later, or one the overlay cannot draw into: the
+    // music must not depend on a first overlay frame that never comes.
+    if (binding != RenderBinding::bound) {
+        start_render_watch();
+    }
 }
 
 static void on_startup_failure(void* module) {

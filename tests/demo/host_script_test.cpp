@@ -26,9 +26,10 @@ TEST(HostScript, ReadsEveryStepWithItsValues) {
         "reset\n"
         "quit\n"
         "drag 75 53 124 60\n"
-        "measure shown 200\n");
+        "measure shown 200\n"
+        "type J\xc3\xb6rg\n");
     ASSERT_EQ(script.error, "");
-    ASSERT_EQ(script.steps.size(), 17u);
+    ASSERT_EQ(script.steps.size(), 18u);
     const auto& s = script.steps;
     EXPECT_EQ(s[0].kind, StepKind::Package);
     EXPECT_EQ(s[0].text, "LS_EAlogo.fng");
@@ -58,6 +59,8 @@ TEST(HostScript, ReadsEveryStepWithItsValues) {
     EXPECT_EQ(s[16].kind, StepKind::Measure);
     EXPECT_EQ(s[16].text, "shown");
     EXPECT_EQ(s[16].numbers[0], 200u);
+    EXPECT_EQ(s[17].kind, StepKind::Type);
+    EXPECT_EQ(s[17].text, "J\xc3\xb6rg");
 }
 
 TEST(HostScript, ReadsWaitConditionsWithTheirNumbers) {
@@ -74,6 +77,7 @@ TEST(HostScript, ReadsWaitConditionsWithTheirNumbers) {
         {"wait until tone 440", WaitCondition::Tone, 440, 0},
         {"wait until other-tone", WaitCondition::OtherTone, 0, 0},
         {"wait until captured 500 ms", WaitCondition::Captured, 500, 0},
+        {"wait until subclassed", WaitCondition::Subclassed, 0, 0},
     };
     for (const Case& c : cases) {
         Script script = parse_script(c.line);
@@ -106,6 +110,8 @@ TEST(HostScript, NamesTheLineAndTheFaultOfABadStep) {
         {"measure 100\n", "line 1: measure takes a name and a number of frames"},
         {"measure shown 0\n", "line 1: measure takes a name and a number of frames"},
         {"quit now\n", "line 1: quit takes nothing"},
+        {"type\n", "line 1: type takes one word of text"},
+        {"type two words\n", "line 1: type takes one word of text"},
         {"wait until\n", "line 1: wait until takes a condition"},
         {"wait until drawn 5\n", "line 1: wait until drawn takes X and Y"},
         {"wait until sound loud\n", "line 1: wait until sound takes at most a level"},
@@ -114,6 +120,7 @@ TEST(HostScript, NamesTheLineAndTheFaultOfABadStep) {
         {"wait until captured 500\n", "line 1: wait until captured takes N ms"},
         {"wait until captured ms\n", "line 1: wait until captured takes N ms"},
         {"wait until dawn\n", "line 1: unknown wait condition 'dawn'"},
+        {"wait until subclassed now\n", "line 1: wait until subclassed takes nothing"},
         {"\n# fine\nfly away\n", "line 3: unknown step 'fly'"},
     };
     for (const Case& c : cases) {

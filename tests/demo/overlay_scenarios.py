@@ -1,8 +1,7 @@
 #!/usr/bin/env python3
 """Overlay and music scenarios: the first frame starts the player and the
-control window in every render API; F11, the window's controls, its fonts,
-a device reset, and no render API at all, checked in the screenshots and the
-captured sound.
+control window in every render API; F11, the window's controls, its fonts
+and a device reset, checked in the screenshots and the captured sound.
 
     overlay_scenarios.py --build BUILD_DIR SCENARIO
 """
@@ -12,8 +11,9 @@ import sys
 
 from scenario_support import (BUILT_IN_ADVANCE, CLEAR_COLOUR, FONT_FILES, GRID, MENU_BAR,
                               captured_sound, check, clear_everywhere, frequency, ink_mask,
-                              loud_part, loudness, make_tone, median, menu_bar_height, pixel,
-                              read_png, run_host, run_scenarios, text_lines, track_keys)
+                              loud_part, make_tone, median, menu_bar_height, pixel,
+                              read_png, run_host, run_scenarios, steady_tones, text_lines,
+                              track_keys)
 
 
 OVERLAY_SCRIPT = """
@@ -105,18 +105,6 @@ def overlay_survives_d3d9_reset(build, folder):
 CONTROL_WINDOW_TRACKS = {330: "Low", 495: "Mid - Tone", 660: "Live\\Band - High Tone"}
 
 
-def steady_tones(samples):
-    """(tone, level) of each loud 100 ms block that holds one of the tracks' tones."""
-    blocks = []
-    for start in range(0, len(samples) - 4410, 4410):
-        block = samples[start:start + 4410]
-        heard = frequency(block)
-        tone = min(CONTROL_WINDOW_TRACKS, key=lambda t: abs(t - heard))
-        if loudness(block) > 300 and abs(tone - heard) < tone * 0.03:
-            blocks.append((tone, loudness(block)))
-    return blocks
-
-
 def control_window_drives_music(build, folder):
     """Skip, clicked in the Actions menu, changes the tone heard and the
     Listening line; dragging the volume slider to its end raises the level from
@@ -154,7 +142,7 @@ def control_window_drives_music(build, folder):
     check(run.code == 0 and run.records("startup") == [["0x0"]], "start-up failed", run)
     check(run.records("messagebox") == [], "a message box appeared", run)
 
-    blocks = steady_tones(captured_sound(capture))
+    blocks = steady_tones(captured_sound(capture), CONTROL_WINDOW_TRACKS)
     order = [tone for i, (tone, _) in enumerate(blocks) if i == 0 or blocks[i - 1][0] != tone]
     check(len(order) == 2, f"heard the tones {order}, not one and then another", run)
     first, second = order
@@ -228,20 +216,8 @@ def fonts_draw_latin_kana_kanji(build, folder):
     check(not differ, f"without fonts the names differ on screen: {lines}", run)
 
 
-def no_render_api_no_music(build, folder):
-    """Without a render API the player never starts: no music, no message."""
-    os.makedirs(os.path.join(folder, "Music"))
-    make_tone(os.path.join(folder, "Music", "Band - Song.wav"), 5, 440)
-    capture = os.path.join(folder, "audio.raw")
-    run = run_host(build, folder, "wait 5 frames\npackage FrontEnd.fng\nwait 1500 ms\n",
-                   options=["--api", "none"], env={"ZYN_AUDIO_CAPTURE": capture})
-    check(run.code == 0 and run.records("startup") == [["0x0"]], "start-up failed", run)
-    check(run.records("messagebox") == [], "a message box appeared", run)
-    check(not loud_part(captured_sound(capture)), "music without a render API", run)
-
-
 SCENARIOS = [overlay_and_music_d3d9, overlay_and_music_d3d10, overlay_and_music_d3d11,
-             overlay_and_music_opengl, no_render_api_no_music, overlay_survives_d3d9_reset,
+             overlay_and_music_opengl, overlay_survives_d3d9_reset,
              control_window_drives_music, fonts_draw_latin_kana_kanji]
 
 if __name__ == "__main__":

@@ -142,6 +142,18 @@ def loud_part(samples, threshold=1000):
     return out
 
 
+def steady_tones(samples, tones):
+    """(tone, level) of each loud 100 ms block that holds one of `tones`."""
+    blocks = []
+    for start in range(0, len(samples) - 4410, 4410):
+        block = samples[start:start + 4410]
+        heard = frequency(block)
+        tone = min(tones, key=lambda t: abs(t - heard))
+        if loudness(block) > 300 and abs(tone - heard) < tone * 0.03:
+            blocks.append((tone, loudness(block)))
+    return blocks
+
+
 def clear_everywhere(image, points):
     return all(pixel(image, x, y) == CLEAR_COLOUR for x, y in points)
 
