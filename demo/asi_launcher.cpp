@@ -6,7 +6,9 @@
 //
 //   zyn_asi_launcher PROGRAM.exe [ARGUMENT...]
 //
-// Prints "loaded <file>" for each plug-in. Exit codes besides the program's:
+// Prints "loaded <file>" for each plug-in and, at the end, "exit <the
+// program's exit code>" (for a caller that cannot see the launcher's own, such
+// as a program started through Wine's explorer). Exit codes besides the program's:
 // 120 bad command line, 121 the program cannot be started, 122 a plug-in
 // cannot be loaded (the program is then ended before it ran).
 //
@@ -185,6 +187,7 @@ int main(int argc, char** argv) {
     WaitForSingleObject(process.hProcess, INFINITE);
     DWORD code = 0;
     GetExitCodeProcess(process.hProcess, &code);
+    std::printf("exit %lu\n", code);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     return static_cast<int>(code);

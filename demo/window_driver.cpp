@@ -4,6 +4,10 @@
 // line on its standard output, so that a test can wait for what it needs to
 // see between two steps.
 //
+//   zyn_window_driver [--desktop NAME]
+// --desktop works in the desktop NAME (one of Wine's virtual desktops), where
+// windows, cursor and foreground are apart from every other desktop's.
+//
 //   find TITLE      the visible top-level window titled TITLE becomes the
 //                   target: "window W H" (its client size) or "none"
 //   move X Y        the target's frame to the screen point X Y
@@ -14,7 +18,6 @@
 //   down | up       the left button pressed or released where the cursor is
 //   shot FILE.png   the client area's picture as the screen shows it: "shot W H"
 //   close           asks the target to close
-//   quit            ends the driver
 // Other answers: "ok", or "error <what went wrong>".
 //
 // Input is posted to the target's window: without a window manager the
@@ -23,7 +26,6 @@
 // draws with Direct3D is not in the window's own device context.
 #include <windows.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <sstream>
@@ -34,6 +36,8 @@
 
 namespace {
 
+std::string desktop_name;  // empty: the desktop the driver started in
+bool in_desktop = false;
 HWND target = nullptr;
 POINT cursor{0, 0};  // client coordinates of the last `mouse`
 
@@ -43,7 +47,24 @@ SIZE client_size(HWND window) {
     return {client.right - client.left, client.bottom - client.top};
 }
 
+// The desktop may not exist yet when the driver starts: it is entered on the
+// first `find` that sees it.
+bool enter_desktop() {
+    if (desktop_name.empty() || in_desktop) {
+        return true;
+    }
+    HDESK desktop = OpenDesktopA(desktop_name.c_str(), 0, FALSE, GENERIC_ALL);
+    in_desktop = desktop && SetThreadDesktop(desktop);
+    if (desktop && !in_desktop) {
+        CloseDesktop(desktop);
+    }
+    return in_desktop;
+}
+
 std::string find_window(const std::string& title) {
+    if (!enter_desktop()) {
+        return "none";
+    }
     HWND window = FindWindowA(nullptr, title.c_str());
     if (!window || !IsWindowVisible(window)) {
         return "none";
@@ -123,14 +144,10 @@ std::string screenshot(const std::string& file) {
     return "shot " + std::to_string(size.cx) + " " + std::to_string(size.cy);
 }
 
-std::string run(const std::string& line, bool& done) {
+std::string run(const std::string& line) {
     std::istringstream in(line);
     std::string command;
     in >> command;
-    if (command == "quit") {
-        done = true;
-        return "ok";
-    }
     if (command == "find") {
         std::string title;
         std::getline(in >> std::ws, title);
@@ -175,14 +192,16 @@ std::string run(const std::string& line, bool& done) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--desktop") {
+        desktop_name = argv[2];
+    }
     std::string line;
-    bool done = false;
-    while (!done && std::getline(std::cin, line)) {
+    while (std::getline(std::cin, line)) {
         if (!line.empty() && line.back() == '\r') {
             line.pop_back();
         }
-        std::cout << run(line, done) << std::endl;
+        std::cout << run(line) << std::endl;
     }
     return 0;
 }

@@ -7,9 +7,10 @@ window, the program's own controls, and a resize of its window.
 
     real_program_scenarios.py --build BUILD_DIR SCENARIO
 
-Each run has an X display of its own: the pictures are read from the screen
-and the program reads the mouse from the system's cursor, so no other window
-and no other test's cursor may come in between.
+Each run has an X display and a Wine desktop of its own: the pictures are
+read from the screen, and the program reads the mouse from the system's cursor
+and the window under it, so no other window and no other test's cursor may
+come in between, on this machine's one Wine session or its shared display.
 """
 import os
 import shutil
@@ -21,11 +22,8 @@ import time
 from scenario_support import (WINE_RUN, captured_sound, frequency, loud_part, make_tone, pixel,
                               read_png, run_scenarios)
 
-# The display is twice the program's width: the program's window goes to its
-# right half, clear of the top-left corner where every other test's window
-# opens in the same Wine session.
-DISPLAY_SIZE = (2560, 1024)
-WINDOW_PLACE = (1280, 0)
+# The size of the shared display: Wine keeps one idea of the screen per session.
+DISPLAY_SIZE = (1280, 1024)
 TONE = 440
 # Bounds of the waits, far above what they take: Wine under emulation on a
 # shared machine draws a frame every one or two seconds.
@@ -85,64 +83,96 @@ class Program:
 
     def __init__(self, build, folder, example, env):
         self.folder = folder
+        # The last picture of a failed run outlives the run's folder.
+        self.failure_picture = os.path.join(build, f"{example[:-len('.exe')]}-failure.png")
         self.launcher_log = open(os.path.join(folder, "launcher.log"), "w+")
+        desktop = "zyn-" + os.path.basename(folder)
+        launcher = "Z:" + os.path.join(build, "zyn_asi_launcher.exe").replace("/", "\\")
         self.launcher = subprocess.Popen(
-            [WINE_RUN, os.path.join(build, "zyn_asi_launcher.exe"), example], cwd=folder,
-            env=env, stdout=self.launcher_log, stderr=subprocess.STDOUT, start_new_session=True)
-        self.driver = subprocess.Popen(
-            [WINE_RUN, os.path.join(build, "zyn_window_driver.exe")], cwd=folder, env=env,
-            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
+            [WINE_RUN, "explorer",
+             f"/desktop={desktop},{DISPLAY_SIZE[0]}x{DISPLAY_SIZE[1]}", launcher, example],
+            cwd=folder, env=env, stdout=self.launcher_log, stderr=subprocess.STDOUT,
             start_new_session=True)
+        self.driver = subprocess.Popen(
+            [WINE_RUN, os.path.join(build, "zyn_window_driver.exe"), "--desktop", desktop],
+            cwd=folder, env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+            stderr=subprocess.DEVNULL, text=True, start_new_session=True)
         self.steps = []
         self.shots = 0
         self.start = time.monotonic()
+        self.ended = False
 
     def ask(self, command):
         self.driver.stdin.write(command + "\n")
         self.driver.stdin.flush()
         answer = self.driver.stdout.readline().strip()
-        self.steps.append(f"{time.monotonic() - self.start:6.1f} s  {command} -> {answer}")
+        if not command.startswith("shot"):
+            self.steps.append(f"{time.monotonic() - self.start:6.1f} s  {command} -> {answer}")
         if not answer or answer.startswith("error"):
             self.fail(f"the driver answered {answer!r} to {command!r}")
         return answer.split()
 
     def fail(self, message):
+        if os.path.exists(self.picture(self.shots)):
+            shutil.copy(self.picture(self.shots), self.failure_picture)
+            message += f" (last picture: {self.failure_picture})"
         self.launcher_log.seek(0)
         raise AssertionError(f"{message}\n--- driver steps:\n" + "\n".join(self.steps[-20:]) +
                              "\n--- launcher:\n" + self.launcher_log.read())
 
+    def picture(self, number):
+        return os.path.join(self.folder, f"shot-{number:03}.png")
+
     def shot(self):
         self.shots += 1
-        name = os.path.join(self.folder, f"shot-{self.shots:03}.png")
-        self.ask(f"shot {name}")
-        image = read_png(name)
+        self.ask(f"shot {self.picture(self.shots)}")
+        image = read_png(self.picture(self.shots))
         if self.shots > 1:
-            os.remove(os.path.join(self.folder, f"shot-{self.shots - 1:03}.png"))
+            os.remove(self.picture(self.shots - 1))
         return image
+
+    def exit_code(self):
+        """The program's exit code once the launcher has reported it (the desktop
+        around it lasts as long as the driver is in it), else None."""
+        self.launcher_log.seek(0)
+        for line in self.launcher_log:
+            if line.startswith("exit "):
+                return int(line.split()[1])
+        return self.launcher.poll()
 
     def wait_until(self, what, condition, bound=STATE_BOUND):
         """The first picture in which `condition` holds; fails after `bound` s."""
         end = time.monotonic() + bound
         while True:
-            if self.launcher.poll() is not None:
-                self.fail(f"the program ended (code {self.launcher.returncode}) "
+            if self.exit_code() is not None:
+                self.fail(f"the program ended (code {self.exit_code()}) "
                           f"while waiting until {what}")
             image = self.shot()
             if condition(image):
                 return image
             if time.monotonic() > end:
-                self.fail(f"not within {bound} s: {what} (see shot-{self.shots:03}.png)")
+                self.fail(f"not within {bound} s: {what}")
             time.sleep(0.5)
 
     def end(self):
         """Closes the program's window; its exit code."""
         self.ask("close")
-        try:
-            return self.launcher.wait(END_BOUND)
-        except subprocess.TimeoutExpired:
-            self.fail(f"the program did not end within {END_BOUND} s of closing its window")
+        end = time.monotonic() + END_BOUND
+        while self.exit_code() is None:
+            if time.monotonic() > end:
+                self.fail(f"the program did not end within {END_BOUND} s of closing its window")
+            time.sleep(1)
+        self.ended = True
+        return self.exit_code()
 
     def stop(self):
+        """Ends the driver at the end of its input, and whatever still runs."""
+        self.driver.stdin.close()
+        for process in [self.driver, self.launcher] if self.ended else [self.driver]:
+            try:
+                process.wait(END_BOUND)
+            except subprocess.TimeoutExpired:
+                pass
         for process in [self.driver, self.launcher]:
             if process.poll() is None:
                 os.killpg(process.pid, signal.SIGKILL)
@@ -188,12 +218,12 @@ def click_checkbox(program, outcome, change):
 
 
 def real_program(build, folder, api):
-    """The music is heard from the first frame on; F11 shows the control window;
+    """The music is heard, before and after the resize; F11 shows the control window;
     the program's own checkbox still opens and closes its demo window, with the
     control window shown; after a resize of the window (a device reset under
-    Direct3D 9, new buffers under 10 and 11) the program still answers, F11
-    still hides and shows the overlay, and the music goes on. Closing the
-    window ends the program normally."""
+    Direct3D 9, new buffers under 10 and 11) both draw at the new size, the
+    program still answers and F11 still hides and shows the overlay. Closing
+    the window ends the program normally."""
     example = f"example_win32_{api}.exe"
     title = f"Dear ImGui DirectX{api[len('directx'):]} Example"
     shutil.copy(os.path.join(build, example), folder)
@@ -210,10 +240,10 @@ def real_program(build, folder, api):
             "ZYN_TIMEOUT": str(PROGRAM_BOUND)})
         end = time.monotonic() + START_BOUND
         while program.ask(f"find {title}")[0] != "window":
-            if program.launcher.poll() is not None or time.monotonic() > end:
+            if program.exit_code() is not None or time.monotonic() > end:
                 program.fail(f"no window {title!r}")
             time.sleep(1)
-        program.ask(f"move {WINDOW_PLACE[0]} {WINDOW_PLACE[1]}")
+        program.ask("move 0 0")
         move_cursor(program, CURSOR_PARK)
 
         def drawing(image):
@@ -262,7 +292,8 @@ def real_program(build, folder, api):
         if any(heard):
             raise AssertionError("music is heard now (before, after the resize: "
                                  f"{heard}): take the known-silence mark away")
-        raise KnownFault("no music in a program that is not a known game, as known")
+        raise KnownFault("all else holds; no music in a program that is not a known game, "
+                         "as known")
     if not all(heard):
         raise AssertionError(f"{TONE} Hz not heard (before, after the resize): {heard}")
 
