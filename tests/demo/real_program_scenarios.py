@@ -46,17 +46,6 @@ CURSOR_PARK = (10, 400)
 MENU_BAR = [(x, y) for x in range(0, 320, 3) for y in range(2, 18, 2)]
 RESIZED = (960, 600)
 
-# The music does not start yet where no game's package hook releases it (any
-# program but game 1): until it does, a silent run is reported as skipped and
-# a run with music fails, so that this mark is taken away.
-MUSIC_KNOWN_SILENT = True
-KNOWN_FAULT = 77
-
-
-class KnownFault(Exception):
-    pass
-
-
 class Display:
     """A private Xvfb: started on a free display number, ended with its clients."""
 
@@ -288,12 +277,6 @@ def real_program(build, folder, api):
             program.stop()
         display.close()
 
-    if MUSIC_KNOWN_SILENT:
-        if any(heard):
-            raise AssertionError("music is heard now (before, after the resize: "
-                                 f"{heard}): take the known-silence mark away")
-        raise KnownFault("all else holds; no music in a program that is not a known game, "
-                         "as known")
     if not all(heard):
         raise AssertionError(f"{TONE} Hz not heard (before, after the resize): {heard}")
 
@@ -323,8 +306,4 @@ def real_program_d3d11(build, folder):
 SCENARIOS = [real_program_d3d9, real_program_d3d10, real_program_d3d11]
 
 if __name__ == "__main__":
-    try:
-        sys.exit(run_scenarios(SCENARIOS))
-    except KnownFault as fault:
-        print(f"SKIP {fault}")
-        sys.exit(KNOWN_FAULT)
+    sys.exit(run_scenarios(SCENARIOS))
