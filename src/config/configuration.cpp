@@ -69,6 +69,16 @@ bool key_fits_file(Track& track, const std::string& key) {
     return false;
 }
 
+// The log says whether the player's file changed, and if not, why.
+void write_configuration(const IniDocument* doc) {
+    if (ini_doc_write_file(doc, config_path.c_str())) {
+        log_note("Configuration written: " + config_path);
+    } else {
+        log_note("Configuration not written: " + config_path + ": " +
+                 windows_error_text(GetLastError()));
+    }
+}
+
 void create_configuration() {
     std::string text = DEFAULT_TEXT;
     for (Track& track : playlist.tracks) {
@@ -79,7 +89,7 @@ void create_configuration() {
     }
     Document doc(ini_doc_from_text(text.data(), text.size()));
     if (doc) {
-        ini_doc_write_file(doc.get(), config_path.c_str());
+        write_configuration(doc.get());
     }
 }
 
@@ -195,5 +205,5 @@ void load_configuration_in(const std::string& library_folder) {
     if (added) {
         ini_doc_merge(loaded.get(), added.get());
     }
-    ini_doc_write_file(loaded.get(), config_path.c_str());
+    write_configuration(loaded.get());
 }

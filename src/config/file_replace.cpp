@@ -11,6 +11,7 @@ bool replace_file_contents(const std::string& path, std::string_view bytes) {
     if (attributes != INVALID_FILE_ATTRIBUTES &&
         (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY))) {
         // The player protected it (a rename would replace it all the same).
+        SetLastError(ERROR_ACCESS_DENIED);
         return false;
     }
     std::string temporary = replacement_path(path);
@@ -25,6 +26,8 @@ bool replace_file_contents(const std::string& path, std::string_view bytes) {
                                MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         return true;
     }
+    const DWORD error = GetLastError();
     DeleteFileA(temporary.c_str());
+    SetLastError(error);
     return false;
 }

@@ -17,6 +17,7 @@
 #include "overlay/overlay_context.h"
 #include "overlay/overlay_lock.h"
 #include "player/player.h"
+#include "startup/log.h"
 
 std::int32_t active_render_api = render_none;
 
@@ -52,6 +53,18 @@ IDXGISwapChain* presenting_swap_chain = nullptr;
 
 bool bind(std::uint16_t index, void** original, void* detour) {
     return render_kit_bind(index, original, detour) == kit_ok;
+}
+
+const char* render_api_name(RenderApi api) {
+    switch (api) {
+    case render_d3d9: return "Direct3D 9";
+    case render_d3d10: return "Direct3D 10";
+    case render_d3d11: return "Direct3D 11";
+    case render_d3d12: return "Direct3D 12";
+    case render_opengl: return "OpenGL";
+    case render_vulkan: return "Vulkan";
+    default: return "none";
+    }
 }
 
 bool report_binding(bool bound, const char* message) {
@@ -163,6 +176,8 @@ RenderBinding bind_render_hooks() {
         return RenderBinding::nothing_loaded;
     }
     if (detected != kit_ok) {
+        log_note(format_message("Render API: %s, which the overlay cannot draw into (%d)",
+                                render_api_name(render_kit_loaded_api()), detected));
         return RenderBinding::cannot_draw;  // Direct3D 12, Vulkan, or no method table
     }
     bool bound = false;
@@ -173,6 +188,8 @@ RenderBinding bind_render_hooks() {
     case render_opengl: bound = hook_opengl(); break;
     default: break;
     }
+    log_note(format_message("Render API: %s, hooks %s", render_api_name(render_kit_api()),
+                            bound ? "bound" : "not bound"));
     return bound ? RenderBinding::bound : RenderBinding::cannot_draw;
 }
 

@@ -122,6 +122,7 @@ extern "C" {
 std::uint32_t BASS_GetVersion() { return LIBRARY_VERSION; }
 
 BOOL BASS_Init(int device, std::uint32_t frequency, std::uint32_t, HWND, const void*) {
+    SDL_ClearError();
     std::lock_guard guard(output.lock);
     if (output.device.load() != 0 || (device != -1 && device != 1)) {
         return FALSE;
@@ -171,6 +172,7 @@ BOOL BASS_Start() {
 
 AudioHandle BASS_StreamCreateFile(BOOL memory, const void* file, std::uint64_t offset,
                                   std::uint64_t length, std::uint32_t) {
+    SDL_ClearError();
     // Whole files named by a narrow path, nothing else.
     if (memory || file == nullptr || offset != 0 || length != 0) {
         return 0;
@@ -197,6 +199,7 @@ AudioHandle BASS_StreamCreateFile(BOOL memory, const void* file, std::uint64_t o
 }
 
 BOOL BASS_ChannelPlay(AudioHandle handle, BOOL restart) {
+    SDL_ClearError();
     std::lock_guard guard(output.lock);
     const auto stream = output.streams.find(handle);
     if (stream == output.streams.end()) {
@@ -242,4 +245,28 @@ BOOL BASS_StreamFree(AudioHandle handle) {
 std::size_t audio_stream_count() {
     std::lock_guard guard(output.lock);
     return output.streams.size();
+}
+
+std::string audio_error_reason() {
+    const std::string reason = SDL_GetError();
+    return reason.empty() ? "no reason given" : reason;
+}
+
+std::string audio_output_description() {
+    int rate = 0;
+    Uint16 format = 0;
+    int channels = 0;
+    if (output.device.load() == 0 || !Mix_QuerySpec(&rate, &format, &channels)) {
+        return "none";
+    }
+    char* name = nullptr;
+    SDL_AudioSpec spec{};
+    const bool named = SDL_GetDefaultAudioInfo(&name, &spec, 0) == 0 && name != nullptr;
+    const std::string device = named ? name : "the default device";
+    SDL_free(name);
+    const char* driver = SDL_GetCurrentAudioDriver();
+    return "\"" + device + "\" through " + (driver ? driver : "?") + ", " +
+           std::to_string(rate) + " Hz, " + std::to_string(SDL_AUDIO_BITSIZE(format)) + "-bit " +
+           (SDL_AUDIO_ISFLOAT(format) ? "float" : "integer") + ", " + std::to_string(channels) +
+           (channels == 1 ? " channel" : " channels");
 }

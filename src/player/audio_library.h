@@ -20,6 +20,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 using AudioHandle = std::uint32_t;  // a stream; 0 is none
 
@@ -52,3 +53,9 @@ BOOL BASS_StreamFree(AudioHandle handle);
 
 // Streams created and not yet freed: what a leak would leave behind.
 std::size_t audio_stream_count();
+
+// For the log. Why the last call of this thread that failed failed, as the
+// audio back end says it; and the output BASS_Init opened: back end, device,
+// rate and sample format.
+std::string audio_error_reason();
+std::string audio_output_description();

@@ -1,9 +1,13 @@
 #include "player/player.h"
 
+#include <mutex>
+#include <unordered_set>
+
 #include "config/playlist.h"
 #include "player/banner.h"
 #include "player/now_playing_text.h"
 #include "startup/host_game.h"
+#include "startup/log.h"
 
 PlayerState player;
 
@@ -14,6 +18,18 @@ constexpr DWORD POLL_PERIOD_MS = 128;
 constexpr const char* CAPTION = "ZYN BASS";
 
 void show_problem(HWND window, const char* text) { MessageBoxA(window, text, CAPTION, MB_OK); }
+
+// Once per track and session: a bad file is tried again at every turn of
+// the shuffle, and a folder of nothing but bad files at every poll.
+void note_track_failure(const char* what, const std::string& path) {
+    static std::mutex lock;
+    static std::unordered_set<std::string> noted;
+    const std::string reason = audio_error_reason();
+    std::lock_guard guard(lock);
+    if (noted.insert(path).second) {
+        log_note(what + path + ": " + reason);
+    }
+}
 
 // Only the hosted game has a flow state, at a fixed address of its image.
 FlowState read_flow_state() {
@@ -49,7 +65,10 @@ void start_player(HWND window) {
     if ((BASS_GetVersion() >> 16) != BASS_VERSION_EXPECTED) {
         show_problem(window, "An incorrect version of BASS.DLL was loaded!");
     }
-    if (!BASS_Init(-1, 44100, 0, window, nullptr)) {
+    if (BASS_Init(-1, 44100, 0, window, nullptr)) {
+        log_note("Audio output: " + audio_output_description());
+    } else {
+        log_note("No audio output: " + audio_error_reason());
         show_problem(window, "Can't initialize device!\nNo audio will play for this session!");
     }
     set_volume(player.volume);
@@ -107,8 +126,13 @@ void start_stream(const std::string& path, std::size_t channel) {
         BASS_StreamFree(slot);
     }
     slot = BASS_StreamCreateFile(FALSE, path.c_str(), 0, 0, BASS_STREAM_PRESCAN | BASS_SAMPLE_FLOAT);
-    if (!BASS_ChannelPlay(slot, FALSE)) {
+    if (slot == 0) {
+        note_track_failure("Can't open ", path);
         return;  // passed over at the next poll
+    }
+    if (!BASS_ChannelPlay(slot, FALSE)) {
+        note_track_failure("Can't play ", path);
+        return;
     }
     player.playing.store(true);
     show_banner(path);

@@ -1,5 +1,7 @@
 #include "startup/log.h"
 
+#include <windows.h>
+
 #include <cstdarg>
 #include <cstdio>
 #include <iostream>
@@ -23,6 +25,18 @@ void log_info(const std::string& message) {
 }
 
 void log_note(const std::string& message) { log_file_append(log_line(message)); }
+
+std::string windows_error_text(unsigned long code) {
+    char text[256] = {};
+    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                  nullptr, code, 0, text, sizeof text, nullptr);
+    while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r' ||
+                          text[length - 1] == ' ')) {
+        --length;
+    }
+    std::string result(text, length);
+    return (result.empty() ? "Error" : result) + " (" + std::to_string(code) + ")";
+}
 
 std::string format_message(const char* format, ...) {
     char buffer[512] = {};

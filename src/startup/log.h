@@ -19,6 +19,10 @@ void log_info(const std::string& message);
 // for the disk.
 void log_note(const std::string& message);
 
+// Windows' own text for an error code (GetLastError), on one line, with the
+// code: "Access is denied. (5)".
+std::string windows_error_text(unsigned long code);
+
 // Formats into a 512-byte buffer: the result holds at most 511 characters,
 // longer results are cut there. Safe to call from any thread.
 std::string format_message(const char* format, ...)
