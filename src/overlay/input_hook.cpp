@@ -48,7 +48,9 @@ void install_input_hook() {
 
 LRESULT CALLBACK overlay_wndproc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     // Before the back ends are up the handler would use data not yet made.
-    if (overlay_ready.load()) {
+    // Text typed while the control window is hidden is the game's, and with
+    // no frame to take it, Dear ImGui's queue of it would only grow.
+    if (overlay_ready.load() && !(message == WM_CHAR && overlay_hidden.load())) {
         std::lock_guard hold(dear_imgui_lock);
         ImGui_ImplWin32_WndProcHandler(window, message, wparam, lparam);
     }

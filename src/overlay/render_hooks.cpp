@@ -89,13 +89,25 @@ void set_up_overlay(std::int32_t api, HWND window, InitBackend init_backend) {
     overlay_ready = true;
 }
 
+// Mouse buttons and keys reach Dear ImGui as messages all the time, and the
+// back end reads the mouse position and the modifiers anew at each frame;
+// typed text, though, was the game's.
+void forget_typed_text() { ImGui::GetIO().ClearInputCharacters(); }
+
 // Nothing is drawn before the set-up is done, or at all where it found no
-// device to draw with.
+// device to draw with. While hidden, a frame costs the game one flag test:
+// no Dear ImGui frame, no call into Windows.
 void run_overlay_frame() {
-    if (!overlay_ready.load()) {
+    static bool shown_last_frame = false;
+    if (!overlay_ready.load() || overlay_hidden.load()) {
+        shown_last_frame = false;
         return;
     }
     std::lock_guard hold(dear_imgui_lock);
+    if (!shown_last_frame) {
+        shown_last_frame = true;
+        forget_typed_text();
+    }
     begin_overlay_frame();
     draw_control_window();
     end_overlay_frame();
