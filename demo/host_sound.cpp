@@ -42,7 +42,7 @@ std::uint64_t size_of(HANDLE file) {
 
 }  // namespace
 
-bool last_captured_block(SoundBlock& block) {
+bool last_captured_block(SoundBlock& block, unsigned back) {
     HANDLE file = open_capture();
     if (file == INVALID_HANDLE_VALUE) {
         return false;
@@ -51,9 +51,10 @@ bool last_captured_block(SoundBlock& block) {
     std::vector<std::int16_t> samples(BLOCK_FRAMES * 2);
     DWORD read = 0;
     bool whole = false;
-    if (frames >= BLOCK_FRAMES) {
+    const std::uint64_t span = std::uint64_t{BLOCK_FRAMES} * (back + 1);
+    if (frames >= span) {
         LARGE_INTEGER at{};
-        at.QuadPart = static_cast<LONGLONG>((frames - BLOCK_FRAMES) * FRAME_BYTES);
+        at.QuadPart = static_cast<LONGLONG>((frames - span) * FRAME_BYTES);
         whole = SetFilePointerEx(file, at, nullptr, FILE_BEGIN) &&
                 ReadFile(file, samples.data(), BLOCK_FRAMES * FRAME_BYTES, &read, nullptr) &&
                 read == BLOCK_FRAMES * FRAME_BYTES;

@@ -10,9 +10,9 @@ struct SoundBlock {
     double frequency = 0;  // rough pitch from the rising zero crossings
 };
 
-// The last 100 ms captured; false while fewer have been captured or no
-// capture is set up.
-bool last_captured_block(SoundBlock& block);
+// The last 100 ms captured, or with `back` the 100 ms that many blocks
+// before them; false while fewer have been captured or no capture is set up.
+bool last_captured_block(SoundBlock& block, unsigned back = 0);
 
 // How much sound has been captured, in milliseconds.
 std::uint64_t captured_milliseconds();

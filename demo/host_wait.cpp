@@ -76,9 +76,15 @@ bool wait_is_over(const Wait& wait, const Picture* picture, const std::uint8_t c
         return last_captured_block(block) && block.loudness < QUIET;
     case WaitCondition::Tone:
         return last_captured_block(block) && block.loudness > QUIET && sounds_like(block.frequency, n[0]);
-    case WaitCondition::OtherTone:
-        return last_captured_block(block) && block.loudness > QUIET &&
+    case WaitCondition::OtherTone: {
+        // Two blocks of the same new tone: under load the capture now and
+        // then drops part of a block, and the rest reads as another pitch.
+        SoundBlock before;
+        return last_captured_block(block) && last_captured_block(before, 1) &&
+               block.loudness > QUIET && before.loudness > QUIET &&
+               sounds_like(block.frequency, before.frequency) &&
                (wait.tone_at_start == 0 || !sounds_like(block.frequency, wait.tone_at_start));
+    }
     case WaitCondition::Captured:
         return captured_milliseconds() >= wait.captured_at_start + n[0];
     case WaitCondition::Subclassed:

@@ -48,9 +48,11 @@ void install_input_hook() {
 
 LRESULT CALLBACK overlay_wndproc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     // Before the back ends are up the handler would use data not yet made.
-    // Text typed while the control window is hidden is the game's, and with
-    // no frame to take it, Dear ImGui's queue of it would only grow.
-    if (overlay_ready.load() && !(message == WM_CHAR && overlay_hidden.load())) {
+    // While the control window is hidden, typed text is the game's (with no
+    // frame to take it, Dear ImGui's queue of it would only grow), and so is
+    // the cursor (Dear ImGui would hide it for the one it draws when shown).
+    const bool games_alone = message == WM_CHAR || message == WM_SETCURSOR;
+    if (overlay_ready.load() && !(games_alone && overlay_hidden.load())) {
         std::lock_guard hold(dear_imgui_lock);
         ImGui_ImplWin32_WndProcHandler(window, message, wparam, lparam);
     }

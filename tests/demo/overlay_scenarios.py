@@ -113,7 +113,8 @@ def control_window_drives_music(build, folder):
     for tone, name in CONTROL_WINDOW_TRACKS.items():
         path = os.path.join(folder, "Music", *name.split("\\")) + ".wav"
         os.makedirs(os.path.dirname(path), exist_ok=True)
-        make_tone(path, 30, tone)
+        # Longer than the run on a busy machine: no track ends by itself.
+        make_tone(path, 120, tone)
     capture = os.path.join(folder, "audio.raw")
     run = run_host(build, folder, """
         wait 1 frames
