@@ -4,10 +4,23 @@
 // happened into a report.
 //
 //   zyn_demo_host --script FILE [--report FILE] [--api API] [--no-plugin]
-//                 [--occupy-plugin-base] [--size WIDTHxHEIGHT]
+//                 [--occupy-plugin-base] [--size WIDTHxHEIGHT] [--load-module DLL]...
+//                 [--window-thread] [--mouse-storm FRAMES] [--render-late MS]
+//                 [--no-focus-window] [--unbind-targets]
 // --occupy-plugin-base takes the plug-in's preferred address first, so that
 // it is loaded (relocated) elsewhere.
 // API is d3d9 (the default), d3d10, d3d11, opengl or none.
+// Ways of real games the host can take on:
+//   --load-module DLL    DLL is loaded before the plug-in, beside the render API
+//                        (d3d10.dll in a Direct3D 11 game, vulkan-1.dll, ...)
+//   --window-thread      the window and its procedure live on a thread of their
+//                        own, apart from the render loop
+//   --mouse-storm N      mouse moves hammered at the window from before the
+//                        first frame until frame N
+//   --render-late MS     the render API is loaded and opened only MS after the
+//                        window exists
+//   --no-focus-window    Direct3D 9: the device is made without a focus window
+//   --unbind-targets     Direct3D 10 and 11: no target is bound at Present
 //
 // Report lines are tab-separated, the first field naming the record:
 //   plugin <loaded|disabled>          startup <exit code of its start-up thread>
@@ -23,11 +36,17 @@
 //   patch <address> <bytes there after the start-up>
 //   loaded <package> <what the game's function gave its caller>
 //   measure <name> <frames> <game thread CPU us> <process CPU us> <wall-clock us>
+//   module <dll> <loaded|missing>     mouse-storm <moves sent>
+//   codepage <the ANSI code page>     typed <what WM_CHAR brought the game, as UTF-8>
+//   bindings-changed <Presents after which the game's targets or viewport were others>
+//   timeout <script line> <the condition of a wait that did not come true>
 // Exit codes: 0 done, 2 bad command line or script, 3 the game image or the
-// render API cannot be set up, 4 the plug-in cannot be loaded.
+// render API cannot be set up, 4 the plug-in cannot be loaded, 5 a wait timed
+// out.
 #include <windows.h>
 #include <tlhelp32.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -38,9 +57,16 @@
 #include <vector>
 
 #include "game_image.h"
+#include "host_late_render.h"
+#include "host_mouse_storm.h"
 #include "host_render.h"
+#include "host_report.h"
 #include "host_script.h"
+#include "host_typing.h"
+#include "host_wait.h"
+#include "host_window_thread.h"
 #include "message_box_watcher.h"
+#include "png_writer.h"
 #include "startup/host_game.h"
 
 namespace {
@@ -56,36 +82,13 @@ struct Options {
     bool occupy_plugin_base = false;
     int width = 800;
     int height = 600;
+    std::vector<std::string> modules;
+    bool window_thread = false;
+    int mouse_storm_frames = 0;
+    int render_late_ms = -1;
 };
 
-std::vector<std::string> report;
-bool quit_requested = false;
-
-std::string hex(std::uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%lx", static_cast<unsigned long>(value));
-    return text;
-}
-
-std::string escaped(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '\t') out += "\\t";
-        else if (c == '\n') out += "\\n";
-        else if (c == '\r') out += "\\r";
-        else if (c == '\\') out += "\\\\";
-        else out += c;
-    }
-    return out;
-}
-
-void add_report(std::initializer_list<std::string> fields) {
-    std::string line;
-    for (const std::string& field : fields) {
-        line += (line.empty() ? "" : "\t") + field;
-    }
-    report.push_back(line);
-}
+std::atomic<bool> quit_requested{false};
 
 [[noreturn]] void fail(int code, const std::string& message) {
     std::fprintf(stderr, "zyn_demo_host: %s\n", message.c_str());
@@ -109,9 +112,15 @@ const char* key_message_name(UINT message) {
 LRESULT CALLBACK game_window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     if (const char* name = key_message_name(message)) {
         add_report({"key", name, hex(wparam), hex(lparam)});
+        if (message == WM_CHAR) {
+            note_typed_character(wparam);
+        }
         return 0;  // not to DefWindowProc: Alt would open a menu loop the game has no use for
     }
     switch (message) {
+    case WM_MOUSEMOVE:
+        mouse_move_arrived();
+        break;
     case WM_SYSCOMMAND:
         add_report({"syscommand", hex(wparam & 0xFFF0)});
         return 0;  // a game keeps its window as it is
@@ -145,6 +154,18 @@ Options parse_options(int argc, char** argv) {
             options.load_plugin = false;
         } else if (arg == "--occupy-plugin-base") {
             options.occupy_plugin_base = true;
+        } else if (arg == "--load-module") {
+            options.modules.push_back(value());
+        } else if (arg == "--window-thread") {
+            options.window_thread = true;
+        } else if (arg == "--mouse-storm") {
+            options.mouse_storm_frames = std::atoi(value().c_str());
+        } else if (arg == "--render-late") {
+            options.render_late_ms = std::atoi(value().c_str());
+        } else if (arg == "--no-focus-window") {
+            render_quirks.no_focus_window = true;
+        } else if (arg == "--unbind-targets") {
+            render_quirks.unbind_targets = true;
         } else if (arg == "--size") {
             if (std::sscanf(value().c_str(), "%dx%d", &options.width, &options.height) != 2 ||
                 options.width < 64 || options.height < 64 || options.width > 4096 ||
@@ -157,7 +178,9 @@ Options parse_options(int argc, char** argv) {
     }
     if (options.script_file.empty()) {
         fail(2, "usage: zyn_demo_host --script FILE [--report FILE] "
-                "[--api d3d9|d3d10|d3d11|opengl|none] [--no-plugin] [--occupy-plugin-base] [--size WIDTHxHEIGHT]");
+                "[--api d3d9|d3d10|d3d11|opengl|none] [--no-plugin] [--occupy-plugin-base] [--size WIDTHxHEIGHT] "
+                "[--load-module DLL]... [--window-thread] [--mouse-storm FRAMES] [--render-late MS] "
+                "[--no-focus-window] [--unbind-targets]");
     }
     return options;
 }
@@ -215,8 +238,35 @@ std::uint64_t game_region_hash() {
     return hash;
 }
 
-// Loads the plug-in from the host's own folder and waits for the threads it
-// started to end, so that a scenario starts from a finished start-up.
+// The first of the threads made since `before`: the start-up thread that the
+// plug-in's attach handler made. Null when it has ended already.
+HANDLE first_new_thread(const std::set<DWORD>& before) {
+    HANDLE first = nullptr;
+    ULONGLONG first_made = ~0ull;
+    for (DWORD id : own_threads()) {
+        HANDLE thread = before.count(id) ? nullptr
+                                         : OpenThread(SYNCHRONIZE | THREAD_QUERY_INFORMATION, FALSE, id);
+        FILETIME made{}, exited, kernel, user;
+        if (!thread || !GetThreadTimes(thread, &made, &exited, &kernel, &user)) {
+            if (thread) CloseHandle(thread);
+            continue;
+        }
+        const ULONGLONG at = (ULONGLONG{made.dwHighDateTime} << 32) | made.dwLowDateTime;
+        if (at < first_made) {
+            if (first) CloseHandle(first);
+            first = thread;
+            first_made = at;
+        } else {
+            CloseHandle(thread);
+        }
+    }
+    return first;
+}
+
+// Loads the plug-in from the host's own folder and waits for its start-up
+// thread to end, so that a scenario starts from a finished start-up. Threads
+// the start-up leaves running (one that watches for a render API loaded
+// later) are not waited for.
 void load_plugin(const Options& options) {
     char own_path[MAX_PATH] = {};
     GetModuleFileNameA(nullptr, own_path, MAX_PATH);
@@ -239,14 +289,7 @@ void load_plugin(const Options& options) {
     }
     add_report({"plugin", "loaded"});
     add_report({"plugin-base", hex(reinterpret_cast<std::uint32_t>(plugin)), hex(preferred)});
-    for (DWORD id : own_threads()) {
-        if (before.count(id)) {
-            continue;
-        }
-        HANDLE thread = OpenThread(SYNCHRONIZE | THREAD_QUERY_INFORMATION, FALSE, id);
-        if (!thread) {
-            continue;  // already gone
-        }
+    if (HANDLE thread = first_new_thread(before)) {
         if (WaitForSingleObject(thread, 60000) == WAIT_OBJECT_0) {
             DWORD code = 0;
             GetExitCodeThread(thread, &code);
@@ -398,7 +441,7 @@ void write_report(const Options& options, int frames) {
         for (const std::string& arg : call.args) {
             line += "\t" + escaped(arg);
         }
-        report.push_back(line);
+        add_report({line});
     }
     for (const SeenMessageBox& box : seen_message_boxes()) {
         add_report({"messagebox", escaped(box.caption), escaped(box.text)});
@@ -408,11 +451,18 @@ void write_report(const Options& options, int frames) {
     if (const char* capture = std::getenv("ZYN_AUDIO_CAPTURE")) {
         add_report({"audio", "S16_LE 44100 Hz 2 channels", capture});
     }
+    add_report({"codepage", std::to_string(GetACP())});
+    if (const std::string typed = typed_text(); !typed.empty()) {
+        add_report({"typed", escaped(typed)});
+    }
+    if (const int changed = bindings_changed_by_present(options.api); changed >= 0) {
+        add_report({"bindings-changed", std::to_string(changed)});
+    }
     add_report({"frames", std::to_string(frames)});
     std::string temporary = options.report_file + ".tmp";
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        for (const std::string& line : report) {
+        for (const std::string& line : report_lines()) {
             out << line << '\n';
         }
         if (!out.flush()) {
@@ -432,7 +482,15 @@ int main(int argc, char** argv) {
     if (!map_game_image()) {
         fail(3, "cannot map the game's image at 0x400000 (see ZYN_GAME_IMAGE_LINK_OPTIONS)");
     }
-    if (!load_render_module(options.api)) {
+    for (const std::string& module : options.modules) {
+        const bool loaded = LoadLibraryA(module.c_str()) != nullptr;
+        add_report({"module", module, loaded ? "loaded" : "missing"});
+        if (!loaded) {
+            fail(3, "cannot load the module " + module);
+        }
+    }
+    const bool render_late = options.render_late_ms >= 0;
+    if (!render_late && !load_render_module(options.api)) {
         fail(3, "the render API's module is missing: " + options.api_name);
     }
     if (options.load_plugin) {
@@ -441,14 +499,27 @@ int main(int argc, char** argv) {
         add_report({"plugin", "disabled"});
     }
 
-    HWND window = create_game_window(options.width, options.height);
+    HWND window = options.window_thread
+                      ? create_window_on_own_thread(create_game_window, options.width, options.height)
+                      : create_game_window(options.width, options.height);
     std::string error;
-    if (!open_renderer(options.api, window, options.width, options.height, error)) {
+    auto render_failed = [&] {
         add_report({"render", options.api_name, escaped(error)});
         write_report(options, 0);
         fail(3, error);
+    };
+    if (render_late) {
+        plan_late_render(static_cast<DWORD>(options.render_late_ms));
+    } else if (!open_renderer(options.api, window, options.width, options.height, error)) {
+        render_failed();
+    } else {
+        add_report({"render", options.api_name, "ok"});
     }
-    add_report({"render", options.api_name, "ok"});
+    watch_window_procedure(window, game_window_procedure);
+    bool rendering = !render_late;
+    if (options.mouse_storm_frames > 0) {
+        start_mouse_storm(window);
+    }
 
     int frames = 0;
     std::size_t next_step = 0;
@@ -459,6 +530,7 @@ int main(int argc, char** argv) {
     POINT drag_to{};
     Measurement measurement;
     std::string pending_screenshot;
+    Wait wait;
     while (!quit_requested) {
         MSG message;
         while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
@@ -472,8 +544,8 @@ int main(int argc, char** argv) {
         if (release_button_in >= 0 && release_button_in-- == 0) {
             PostMessageA(window, WM_LBUTTONUP, 0, 0);
         }
-        while (wait_frames == 0 && GetTickCount() >= wait_until && next_step < script.steps.size() &&
-               pending_screenshot.empty()) {
+        while (wait_frames == 0 && GetTickCount() >= wait_until && !wait.step &&
+               next_step < script.steps.size() && pending_screenshot.empty()) {
             const ScriptStep& step = script.steps[next_step++];
             switch (step.kind) {
             case StepKind::Package:
@@ -492,6 +564,9 @@ int main(int argc, char** argv) {
                 for (auto key = step.keys.rbegin(); key != step.keys.rend(); ++key) {
                     post_key(window, *key, false);
                 }
+                break;
+            case StepKind::Type:
+                type_text(window, step.text);
                 break;
             case StepKind::KeyRepeat:
                 for (std::uint32_t i = 0; i < step.numbers[0]; ++i) {
@@ -530,6 +605,9 @@ int main(int argc, char** argv) {
             case StepKind::WaitMilliseconds:
                 wait_until = GetTickCount() + step.numbers[0];
                 break;
+            case StepKind::WaitUntil:
+                wait = begin_wait(step);
+                break;
             case StepKind::Screenshot:
                 pending_screenshot = step.text;
                 break;
@@ -546,28 +624,58 @@ int main(int argc, char** argv) {
             if (quit_requested) break;
         }
         if (next_step == script.steps.size() && wait_frames == 0 && GetTickCount() >= wait_until &&
-            pending_screenshot.empty()) {
+            !wait.step && pending_screenshot.empty()) {
             quit_requested = true;  // the script's end is its quit
         }
         if (quit_requested) break;
 
-        bool saved = false;
-        render_frame(options.api, CLEAR_COLOUR, pending_screenshot, saved);
+        if (!rendering) {
+            rendering = late_render_ready(options.api, window, options.width, options.height, error);
+            if (!error.empty()) {
+                render_failed();
+            }
+            if (rendering) {
+                add_report({"render", options.api_name, "ok"});
+            }
+        }
+        Picture picture;
+        const bool read_back = !pending_screenshot.empty() || wait_needs_picture(wait);
+        const bool presented = render_frame(rendering ? options.api : HostRenderApi::None,
+                                            CLEAR_COLOUR, read_back ? &picture : nullptr);
         if (!pending_screenshot.empty()) {
+            const bool saved = presented && write_png(pending_screenshot, picture.width,
+                                                      picture.height, picture.rgb);
             add_report({"screenshot", pending_screenshot, saved ? "saved" : "failed"});
             pending_screenshot.clear();
         }
+        if (wait.step) {
+            if (wait_is_over(wait, presented ? &picture : nullptr, CLEAR_COLOUR)) {
+                wait = {};
+            } else if (wait_timed_out(wait)) {
+                add_report({"timeout", std::to_string(wait.step->line), escaped(wait.step->text)});
+                write_report(options, frames);
+                std::fflush(nullptr);
+                ExitProcess(5);
+            }
+        }
         ++frames;
+        if (frames == options.mouse_storm_frames) {
+            stop_mouse_storm();
+        }
         if (wait_frames > 0) --wait_frames;
         if (measurement.frames_left > 0 && --measurement.frames_left == 0) {
             report_measurement(measurement);
         }
     }
     // What the last steps posted still reaches the window before the report.
+    stop_mouse_storm();
     MSG message;
     while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
         TranslateMessage(&message);
         DispatchMessageA(&message);
+    }
+    if (options.window_thread) {
+        settle_window_thread(window);
     }
     write_report(options, frames);
     std::fflush(nullptr);

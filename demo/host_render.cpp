@@ -1,5 +1,7 @@
 #include "host_render.h"
 
+RenderQuirks render_quirks;
+
 namespace {
 
 struct ApiEntry {
@@ -7,7 +9,7 @@ struct ApiEntry {
     HostRenderApi api;
     const char* module;  // loaded before the plug-in, as a game imports it
     bool (*open)(HWND, int, int, std::string&);
-    void (*frame)(const std::uint8_t[3], const std::string&, bool&);
+    bool (*frame)(const std::uint8_t[3], Picture*);
 };
 
 const ApiEntry apis[] = {
@@ -48,17 +50,28 @@ bool open_renderer(HostRenderApi api, HWND window, int width, int height, std::s
 }
 
 long reset_renderer(HostRenderApi api) {
-    return api == HostRenderApi::D3D9 ? d3d9_reset() : 0;
+    switch (api) {
+    case HostRenderApi::D3D9: return d3d9_reset();
+    case HostRenderApi::D3D10: return d3d10_resize();
+    case HostRenderApi::D3D11: return d3d11_resize();
+    default: return 0;
+    }
 }
 
-void render_frame(HostRenderApi api, const std::uint8_t rgb[3], const std::string& screenshot,
-                  bool& saved) {
-    saved = false;
-    if (auto frame = entry(api).frame) {
-        frame(rgb, screenshot, saved);
-    } else {
-        // Nothing to present; a frame still passes, so that steps counted in
-        // frames work the same.
-        Sleep(16);
+int bindings_changed_by_present(HostRenderApi api) {
+    switch (api) {
+    case HostRenderApi::D3D10: return d3d10_bindings_changed();
+    case HostRenderApi::D3D11: return d3d11_bindings_changed();
+    default: return -1;
     }
+}
+
+bool render_frame(HostRenderApi api, const std::uint8_t rgb[3], Picture* picture) {
+    if (auto frame = entry(api).frame) {
+        return frame(rgb, picture);
+    }
+    // Nothing to present; a frame still passes, so that steps counted in
+    // frames work the same.
+    Sleep(16);
+    return false;
 }

@@ -1,5 +1,6 @@
 // The demo host's picture: a window cleared to one colour each frame through
-// the chosen render API, presented, and read back for screenshots.
+// the chosen render API, presented, and read back for screenshots and for
+// scenario steps that wait for something to be drawn.
 #pragma once
 
 #include <windows.h>
@@ -10,6 +11,21 @@
 
 enum class HostRenderApi { None, D3D9, D3D10, D3D11, OpenGL };
 
+// Ways of real games with their device that the host can take on; set before
+// the renderer opens.
+struct RenderQuirks {
+    bool no_focus_window = false;  // Direct3D 9: the device is made without a focus window
+    bool unbind_targets = false;   // Direct3D 10 and 11: no target bound at Present
+};
+extern RenderQuirks render_quirks;
+
+// A presented picture: 8-bit RGB, rows top to bottom.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgb;
+};
+
 bool parse_render_api(const std::string& name, HostRenderApi& api);
 
 // Loads the API's system module, as a game that imports it has it loaded
@@ -19,23 +35,32 @@ bool load_render_module(HostRenderApi api);
 // Creates the device for the window; on failure `error` says why.
 bool open_renderer(HostRenderApi api, HWND window, int width, int height, std::string& error);
 
-// One frame cleared to `rgb`. With a screenshot file, the picture as it is
-// presented (everything drawn into the frame, overlays included) is saved
-// there as PNG; `saved` tells whether that worked.
-void render_frame(HostRenderApi api, const std::uint8_t rgb[3], const std::string& screenshot,
-                  bool& saved);
+// One frame cleared to `rgb`. With `picture`, the frame as it is presented
+// (everything drawn into it, overlays included) is read back into it; false
+// when that did not work.
+bool render_frame(HostRenderApi api, const std::uint8_t rgb[3], Picture* picture);
 
-// Resets the device as a game does after a mode change (Direct3D 9 only;
-// true elsewhere). Returns the API's result code.
+// Resets the device as a game does after a mode change (Direct3D 9), or
+// resizes the swap chain's buffers to the window, as a game does when its
+// window changes size (Direct3D 10 and 11); 0 elsewhere. Returns the API's
+// result code.
 long reset_renderer(HostRenderApi api);
+
+// Direct3D 10 and 11: how many Presents returned with other targets or
+// another viewport bound than the game had bound before them; -1 elsewhere.
+int bindings_changed_by_present(HostRenderApi api);
 
 // Per API.
 bool d3d9_open(HWND window, int width, int height, std::string& error);
-void d3d9_frame(const std::uint8_t rgb[3], const std::string& screenshot, bool& saved);
+bool d3d9_frame(const std::uint8_t rgb[3], Picture* picture);
 long d3d9_reset();
 bool d3d10_open(HWND window, int width, int height, std::string& error);
-void d3d10_frame(const std::uint8_t rgb[3], const std::string& screenshot, bool& saved);
+bool d3d10_frame(const std::uint8_t rgb[3], Picture* picture);
+long d3d10_resize();
+int d3d10_bindings_changed();
 bool d3d11_open(HWND window, int width, int height, std::string& error);
-void d3d11_frame(const std::uint8_t rgb[3], const std::string& screenshot, bool& saved);
+bool d3d11_frame(const std::uint8_t rgb[3], Picture* picture);
+long d3d11_resize();
+int d3d11_bindings_changed();
 bool opengl_open(HWND window, int width, int height, std::string& error);
-void opengl_frame(const std::uint8_t rgb[3], const std::string& screenshot, bool& saved);
+bool opengl_frame(const std::uint8_t rgb[3], Picture* picture);

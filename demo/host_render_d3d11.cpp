@@ -1,7 +1,6 @@
 #include <d3d11.h>
 
 #include "host_render.h"
-#include "png_writer.h"
 
 namespace {
 
@@ -9,13 +8,42 @@ ID3D11Device* device = nullptr;
 ID3D11DeviceContext* context = nullptr;
 IDXGISwapChain* swap_chain = nullptr;
 ID3D11RenderTargetView* target = nullptr;
+D3D11_VIEWPORT viewport{};
+int bindings_changed = 0;
+
+void make_target() {
+    ID3D11Texture2D* back = nullptr;
+    swap_chain->GetBuffer(0, __uuidof(ID3D11Texture2D), reinterpret_cast<void**>(&back));
+    device->CreateRenderTargetView(back, nullptr, &target);
+    back->Release();
+}
+
+// After Present the device must hold what the game bound before it.
+void check_bindings(ID3D11RenderTargetView* bound) {
+    ID3D11RenderTargetView* targets[D3D11_SIMULTANEOUS_RENDER_TARGET_COUNT] = {};
+    ID3D11DepthStencilView* depth = nullptr;
+    context->OMGetRenderTargets(D3D11_SIMULTANEOUS_RENDER_TARGET_COUNT, targets, &depth);
+    bool kept = targets[0] == bound && depth == nullptr;
+    for (ID3D11RenderTargetView* view : targets) {
+        kept = kept && (view == targets[0] || view == nullptr);
+        if (view) view->Release();
+    }
+    if (depth) depth->Release();
+    UINT count = D3D11_VIEWPORT_AND_SCISSORRECT_OBJECT_COUNT_PER_PIPELINE;
+    D3D11_VIEWPORT viewports[D3D11_VIEWPORT_AND_SCISSORRECT_OBJECT_COUNT_PER_PIPELINE] = {};
+    context->RSGetViewports(&count, viewports);
+    kept = kept && count == 1 && viewports[0].Width == viewport.Width &&
+           viewports[0].Height == viewport.Height && viewports[0].TopLeftX == viewport.TopLeftX &&
+           viewports[0].TopLeftY == viewport.TopLeftY;
+    bindings_changed += kept ? 0 : 1;
+}
 
 // Reads the back buffer after Present: the swap chain keeps its contents
 // (sequential swap effect), and whatever hooked Present drew is in it.
-bool save_back_buffer(const std::string& path) {
+bool read_back_buffer(Picture& picture) {
     ID3D11Texture2D* back = nullptr;
     ID3D11Texture2D* copy = nullptr;
-    bool saved = false;
+    bool read = false;
     if (SUCCEEDED(swap_chain->GetBuffer(0, __uuidof(ID3D11Texture2D),
                                         reinterpret_cast<void**>(&back)))) {
         D3D11_TEXTURE2D_DESC desc{};
@@ -28,7 +56,8 @@ bool save_back_buffer(const std::string& path) {
         if (SUCCEEDED(device->CreateTexture2D(&desc, nullptr, &copy))) {
             context->CopyResource(copy, back);
             if (SUCCEEDED(context->Map(copy, 0, D3D11_MAP_READ, 0, &mapped))) {
-                std::vector<std::uint8_t> rgb(desc.Width * desc.Height * 3);
+                std::vector<std::uint8_t>& rgb = picture.rgb;
+                rgb.resize(desc.Width * desc.Height * 3);
                 for (UINT y = 0; y < desc.Height; ++y) {
                     auto row = static_cast<const std::uint8_t*>(mapped.pData) + y * mapped.RowPitch;
                     for (UINT x = 0; x < desc.Width; ++x) {  // R G B A
@@ -39,13 +68,15 @@ bool save_back_buffer(const std::string& path) {
                     }
                 }
                 context->Unmap(copy, 0);
-                saved = write_png(path, desc.Width, desc.Height, rgb);
+                picture.width = static_cast<int>(desc.Width);
+                picture.height = static_cast<int>(desc.Height);
+                read = true;
             }
             copy->Release();
         }
         back->Release();
     }
-    return saved;
+    return read;
 }
 
 }  // namespace
@@ -69,21 +100,32 @@ bool d3d11_open(HWND window, int width, int height, std::string& error) {
         error = "D3D11CreateDeviceAndSwapChain failed";
         return false;
     }
-    ID3D11Texture2D* back = nullptr;
-    swap_chain->GetBuffer(0, __uuidof(ID3D11Texture2D), reinterpret_cast<void**>(&back));
-    device->CreateRenderTargetView(back, nullptr, &target);
-    back->Release();
-    D3D11_VIEWPORT viewport{0, 0, static_cast<float>(width), static_cast<float>(height), 0, 1};
+    make_target();
+    viewport = D3D11_VIEWPORT{0, 0, static_cast<float>(width), static_cast<float>(height), 0, 1};
     context->RSSetViewports(1, &viewport);
     return true;
 }
 
-void d3d11_frame(const std::uint8_t rgb[3], const std::string& screenshot, bool& saved) {
+long d3d11_resize() {
+    // The game lets go of its own view of the old buffers first.
+    context->OMSetRenderTargets(0, nullptr, nullptr);
+    target->Release();
+    target = nullptr;
+    HRESULT result = swap_chain->ResizeBuffers(0, 0, 0, DXGI_FORMAT_UNKNOWN, 0);
+    make_target();
+    return result;
+}
+
+int d3d11_bindings_changed() { return bindings_changed; }
+
+bool d3d11_frame(const std::uint8_t rgb[3], Picture* picture) {
     const float colour[4] = {rgb[0] / 255.0f, rgb[1] / 255.0f, rgb[2] / 255.0f, 1.0f};
     context->OMSetRenderTargets(1, &target, nullptr);
     context->ClearRenderTargetView(target, colour);
+    // Some games finish their frame with a copy and leave no target bound.
+    ID3D11RenderTargetView* bound = render_quirks.unbind_targets ? nullptr : target;
+    context->OMSetRenderTargets(bound ? 1 : 0, bound ? &bound : nullptr, nullptr);
     swap_chain->Present(1, 0);
-    if (!screenshot.empty()) {
-        saved = save_back_buffer(screenshot);
-    }
+    check_bindings(bound);
+    return picture && read_back_buffer(*picture);
 }

@@ -1,17 +1,16 @@
 #include <d3d9.h>
 
 #include "host_render.h"
-#include "png_writer.h"
 
 namespace {
 
 IDirect3DDevice9* device = nullptr;
 D3DPRESENT_PARAMETERS device_params{};
 
-bool save_back_buffer(const std::string& path) {
+bool read_back_buffer(Picture& picture) {
     IDirect3DSurface9* back = nullptr;
     IDirect3DSurface9* copy = nullptr;
-    bool saved = false;
+    bool read = false;
     D3DSURFACE_DESC desc{};
     if (SUCCEEDED(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back)) &&
         SUCCEEDED(back->GetDesc(&desc)) &&
@@ -20,7 +19,8 @@ bool save_back_buffer(const std::string& path) {
         SUCCEEDED(device->GetRenderTargetData(back, copy))) {
         D3DLOCKED_RECT locked{};
         if (SUCCEEDED(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
-            std::vector<std::uint8_t> rgb(desc.Width * desc.Height * 3);
+            std::vector<std::uint8_t>& rgb = picture.rgb;
+            rgb.resize(desc.Width * desc.Height * 3);
             for (UINT y = 0; y < desc.Height; ++y) {
                 auto row = static_cast<const std::uint8_t*>(locked.pBits) + y * locked.Pitch;
                 for (UINT x = 0; x < desc.Width; ++x) {  // B G R X
@@ -31,12 +31,14 @@ bool save_back_buffer(const std::string& path) {
                 }
             }
             copy->UnlockRect();
-            saved = write_png(path, desc.Width, desc.Height, rgb);
+            picture.width = static_cast<int>(desc.Width);
+            picture.height = static_cast<int>(desc.Height);
+            read = true;
         }
     }
     if (copy) copy->Release();
     if (back) back->Release();
-    return saved;
+    return read;
 }
 
 }  // namespace
@@ -58,7 +60,10 @@ bool d3d9_open(HWND window, int width, int height, std::string& error) {
     params.BackBufferHeight = height;
     params.hDeviceWindow = window;
     params.PresentationInterval = D3DPRESENT_INTERVAL_ONE;
-    HRESULT result = d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
+    // A windowed device may go without a focus window when the presentation
+    // parameters name its window.
+    HWND focus = render_quirks.no_focus_window ? nullptr : window;
+    HRESULT result = d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, focus,
                                        D3DCREATE_SOFTWARE_VERTEXPROCESSING, &params, &device);
     if (FAILED(result)) {
         error = "IDirect3D9::CreateDevice failed";
@@ -73,13 +78,12 @@ long d3d9_reset() {
     return device->Reset(&params);
 }
 
-void d3d9_frame(const std::uint8_t rgb[3], const std::string& screenshot, bool& saved) {
+bool d3d9_frame(const std::uint8_t rgb[3], Picture* picture) {
     device->Clear(0, nullptr, D3DCLEAR_TARGET, D3DCOLOR_XRGB(rgb[0], rgb[1], rgb[2]), 1.0f, 0);
     device->BeginScene();
     device->EndScene();
     // Whatever was drawn up to EndScene is the frame the game presents.
-    if (!screenshot.empty()) {
-        saved = save_back_buffer(screenshot);
-    }
+    const bool read = picture && read_back_buffer(*picture);
     device->Present(nullptr, nullptr, nullptr, nullptr);
+    return read;
 }

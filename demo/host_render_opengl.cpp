@@ -2,10 +2,7 @@
 
 #include <algorithm>
 
-#include <algorithm>
-
 #include "host_render.h"
-#include "png_writer.h"
 
 namespace {
 
@@ -35,17 +32,19 @@ bool look_up(HMODULE module, const char* name, Function& function) {
 // Reads the back buffer after the swap: Mesa's software rasteriser keeps it,
 // so it holds the picture as presented, with whatever hooked wglSwapBuffers
 // drew (its front buffer reads back black under Xvfb).
-bool save_presented_picture(const std::string& path) {
+bool read_presented_picture(Picture& picture) {
     std::vector<std::uint8_t> pixels(frame_width * frame_height * 3);
     gl.read_buffer(GL_BACK);
     gl.pixel_store(GL_PACK_ALIGNMENT, 1);
     gl.read_pixels(0, 0, frame_width, frame_height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
-    std::vector<std::uint8_t> rgb(pixels.size());
+    picture.rgb.resize(pixels.size());
     for (int y = 0; y < frame_height; ++y) {  // OpenGL's rows go bottom to top
         std::copy_n(&pixels[(frame_height - 1 - y) * frame_width * 3], frame_width * 3,
-                    &rgb[y * frame_width * 3]);
+                    &picture.rgb[y * frame_width * 3]);
     }
-    return write_png(path, frame_width, frame_height, rgb);
+    picture.width = frame_width;
+    picture.height = frame_height;
+    return true;
 }
 
 }  // namespace
@@ -85,11 +84,9 @@ bool opengl_open(HWND window, int width, int height, std::string& error) {
     return true;
 }
 
-void opengl_frame(const std::uint8_t rgb[3], const std::string& screenshot, bool& saved) {
+bool opengl_frame(const std::uint8_t rgb[3], Picture* picture) {
     gl.clear_color(rgb[0] / 255.0f, rgb[1] / 255.0f, rgb[2] / 255.0f, 1.0f);
     gl.clear(GL_COLOR_BUFFER_BIT);
     gl.swap_buffers(device_context);
-    if (!screenshot.empty()) {
-        saved = save_presented_picture(screenshot);
-    }
+    return picture && read_presented_picture(*picture);
 }

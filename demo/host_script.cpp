@@ -77,6 +77,59 @@ bool parse_keys(const std::string& word, std::vector<unsigned>& keys) {
     return !keys.empty();
 }
 
+// "wait until CONDITION ARGUMENTS..."; an empty result means a valid step.
+std::string parse_wait_condition(const std::vector<std::string>& words, ScriptStep& step) {
+    struct Form {
+        const char* name;
+        WaitCondition condition;
+        std::size_t least, most;  // numbers
+        const char* unit;         // a word after the numbers, or null
+        std::uint32_t fallback;   // numbers[0] when it is left out
+        const char* usage;
+    };
+    static const Form forms[] = {
+        {"drawn", WaitCondition::Drawn, 2, 2, nullptr, 0, "wait until drawn takes X and Y"},
+        {"clear", WaitCondition::Clear, 2, 2, nullptr, 0, "wait until clear takes X and Y"},
+        {"sound", WaitCondition::Sound, 0, 1, nullptr, 300, "wait until sound takes at most a level"},
+        {"silence", WaitCondition::Silence, 0, 0, nullptr, 0, "wait until silence takes nothing"},
+        {"tone", WaitCondition::Tone, 1, 1, nullptr, 0, "wait until tone takes a frequency"},
+        {"other-tone", WaitCondition::OtherTone, 0, 0, nullptr, 0, "wait until other-tone takes nothing"},
+        {"captured", WaitCondition::Captured, 1, 1, "ms", 0, "wait until captured takes N ms"},
+        {"subclassed", WaitCondition::Subclassed, 0, 0, nullptr, 0, "wait until subclassed takes nothing"},
+    };
+    if (words.size() < 3) {
+        return "wait until takes a condition";
+    }
+    const std::string name = lower(words[2]);
+    for (std::size_t i = 2; i < words.size(); ++i) {
+        step.text += (i > 2 ? " " : "") + words[i];
+    }
+    for (const Form& form : forms) {
+        if (name != form.name) {
+            continue;
+        }
+        step.condition = form.condition;
+        step.numbers[0] = form.fallback;
+        std::size_t count = words.size() - 3;
+        if (form.unit) {
+            if (count == 0 || lower(words.back()) != form.unit) {
+                return form.usage;
+            }
+            --count;
+        }
+        if (count < form.least || count > form.most) {
+            return form.usage;
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            if (!parse_number(words[3 + i], step.numbers[i])) {
+                return form.usage;
+            }
+        }
+        return "";
+    }
+    return "unknown wait condition '" + words[2] + "'";
+}
+
 // Parses one line's words into a step; an empty result means a valid step.
 std::string parse_step(const std::vector<std::string>& words, ScriptStep& step) {
     const std::string verb = lower(words[0]);
@@ -114,6 +167,14 @@ std::string parse_step(const std::vector<std::string>& words, ScriptStep& step) 
                    ? ""
                    : "repeat takes one key and a count";
     }
+    if (verb == "type") {
+        step.kind = StepKind::Type;
+        if (count != 1) {
+            return "type takes one word of text";
+        }
+        step.text = words[1];
+        return "";
+    }
     if (verb == "syscommand") {
         step.kind = StepKind::SysCommand;
         return count == 1 && numbers(1, 1) ? "" : "syscommand takes one number";
@@ -133,6 +194,10 @@ std::string parse_step(const std::vector<std::string>& words, ScriptStep& step) 
         }
         step.text = words[1];
         return "";
+    }
+    if (verb == "wait" && count >= 1 && lower(words[1]) == "until") {
+        step.kind = StepKind::WaitUntil;
+        return parse_wait_condition(words, step);
     }
     if (verb == "wait") {
         if (count != 2 || !numbers(1, 1)) {

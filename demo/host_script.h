@@ -5,17 +5,33 @@
 //                                key messages to the game window; KEYS is a key
 //                                or a combination such as alt+enter (F11, 0x7A, ...)
 //   repeat KEY N                 N auto-repeated key-downs, as when a key is held
+//   type TEXT                    TEXT (UTF-8, no blanks) typed into the game window:
+//                                one WM_CHAR per character, in the ANSI code page
 //   syscommand CODE              WM_SYSCOMMAND with CODE (0xF100 SC_KEYMENU, ...)
 //   mouse X Y | click X Y        cursor to a point of the client area; click adds
 //                                the left button, released two frames later
 //   drag X1 Y1 X2 Y2             the left button pressed at X1 Y1; two frames later
 //                                the cursor is at X2 Y2, two more and it is released
 //   wait N frames | wait N ms
+//   wait until CONDITION         until the game's state is reached, bounded by
+//                                ZYN_WAIT_LIMIT seconds (default 90; past it the
+//                                report gets a timeout record and the host ends):
+//       drawn X Y                  the presented picture at X Y is not the clear colour
+//       clear X Y                  it is the clear colour
+//       sound [LEVEL]              the last 100 ms of captured sound are louder than
+//                                  LEVEL (RMS of 16-bit samples; default 300)
+//       silence                    they are quieter than 100
+//       tone HZ                    they hold a tone of HZ (within 3%)
+//       other-tone                 a tone other than the one heard when the step began
+//       captured N ms              N ms more sound have been captured
+//       subclassed                 the game window's procedure is another one: the
+//                                  overlay has taken the window on its first frame
 //   measure NAME N               times the next N frames: CPU of the game's thread
 //                                and of the whole process, and wall-clock time
 //   screenshot FILE.png          the next frame's picture, as the game presents it
 //   run-game-code                runs the game's patched code and reports the paths
-//   reset                        the game resets its Direct3D 9 device
+//   reset                        the game resets its Direct3D 9 device, or resizes
+//                                its Direct3D 10 or 11 swap chain's buffers
 //   quit                         (also implied at the end of the script)
 #pragma once
 
@@ -24,15 +40,21 @@
 #include <vector>
 
 enum class StepKind {
-    Package, Flow, KeyDown, KeyUp, KeyPress, KeyRepeat, SysCommand, Mouse, Click, Drag,
-    WaitFrames, Measure, WaitMilliseconds, Screenshot, RunGameCode, Reset, Quit,
+    Package, Flow, KeyDown, KeyUp, KeyPress, KeyRepeat, Type, SysCommand, Mouse, Click, Drag,
+    WaitFrames, Measure, WaitMilliseconds, WaitUntil, Screenshot, RunGameCode, Reset, Quit,
+};
+
+enum class WaitCondition {
+    None, Drawn, Clear, Sound, Silence, Tone, OtherTone, Captured, Subclassed,
 };
 
 struct ScriptStep {
     StepKind kind;
     int line;
-    std::string text;                // package name, screenshot file, measurement name
+    std::string text;                // package name, typed text, screenshot file, measurement
+                                     // name, the words of a wait condition
     std::vector<unsigned> keys;      // virtual-key codes, in the order pressed
+    WaitCondition condition = WaitCondition::None;
     std::uint32_t numbers[4] = {0, 0, 0, 0};
 };
 

@@ -86,7 +86,19 @@ fetch() {  # unpacks a Debian source package with its patches and ours, prints t
         patch -d "src-$pkg" -p1 --forward --batch --quiet < "$patch" >&2 ||
             { log "$(basename "$patch") does not apply to $pkg ${version[$pkg]}"; exit 1; }
     done
+    keep_licences "$pkg" "$work/src-$pkg"
     echo "$work/src-$pkg"
+}
+
+# The package's licence texts, for the notices that travel with the release:
+# Debian's copyright file and the upstream licence files at its top.
+keep_licences() {  # package, source folder
+    local into=$prefix/licences/$1
+    mkdir -p "$into"
+    cp "$2/debian/copyright" "$into/debian-copyright"
+    find "$2" "$2/docs" -maxdepth 1 -type f \
+        -iregex '.*/\(licen[cs]e\|copying\|copyright\|ftl\)[^/]*' \
+        -exec cp {} "$into/" \; 2>/dev/null || true
 }
 
 # Natively: clang with the fuzz targets' sanitizers. UndefinedBehaviorSanitizer

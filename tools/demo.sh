@@ -9,7 +9,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build
 out=${1:-$build/demo-session}
 
-"$root/tools/build.sh" "$build"
+"$root/tools/build.sh" "$build" zyn_plugin zyn_demo_host
 
 rm -rf "$out"
 mkdir -p "$out/Music/Live"

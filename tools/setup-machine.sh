@@ -104,6 +104,7 @@ packages=(
     sox libsox-fmt-all ffmpeg mjpegtools
     fonts-noto-core fonts-noto-cjk
     python3
+    clang-14 libclang-rt-14-dev llvm-14
 )
 missing=()
 for p in "${packages[@]}"; do

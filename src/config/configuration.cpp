@@ -11,6 +11,7 @@
 #include "config/music_scan.h"
 #include "config/playlist.h"
 #include "config/text_search.h"
+#include "startup/log.h"
 #include "startup/startup.h"
 
 std::string config_path = "zyn.x86.ini";
@@ -42,10 +43,39 @@ bool something_exists(const std::string& path) {
     return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
 }
 
+// A name as one log line: line breaks and tabs escaped.
+std::string one_line(const std::string& name) {
+    std::string shown;
+    for (char c : name) {
+        switch (c) {
+            case '\n': shown += "\\n"; break;
+            case '\r': shown += "\\r"; break;
+            case '\t': shown += "\\t"; break;
+            default: shown += c; break;
+        }
+    }
+    return shown;
+}
+
+// A track whose key the file cannot hold (it would read back as another key,
+// a header or a comment, and take the lines after it along) stays out of the
+// file and plays everywhere; the log names it.
+bool key_fits_file(Track& track, const std::string& key) {
+    if (ini_key_fits(key)) {
+        return true;
+    }
+    track.tag = "ALL";
+    log_info("Not in zyn.x86.ini, which cannot hold its name; plays everywhere: " + one_line(key));
+    return false;
+}
+
 void create_configuration() {
     std::string text = DEFAULT_TEXT;
-    for (const Track& track : playlist.tracks) {
-        append_all_line(text, track_key(track));
+    for (Track& track : playlist.tracks) {
+        std::string key = track_key(track);
+        if (key_fits_file(track, key)) {
+            append_all_line(text, key);
+        }
     }
     Document doc(ini_doc_from_text(text.data(), text.size()));
     if (doc) {
@@ -65,6 +95,10 @@ std::string tag_tracks(IniDocument* loaded) {
     std::vector<std::size_t> unsure;
     for (std::size_t i = 0; i < count; ++i) {
         keys.push_back(track_key(playlist.tracks[i]));
+        if (!key_fits_file(playlist.tracks[i], keys[i])) {
+            listed[i] = 1;  // kept out of the file: no line to add
+            continue;
+        }
         IniEntry entry = ini_doc_find(loaded, "trax", keys[i].c_str());
         if (!entry.value) {
             continue;

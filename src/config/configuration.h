@@ -9,7 +9,9 @@
 // one is completed with the tracks it does not list yet (new keys on top of
 // "trax") and written back in the writer's form. A file that exists but cannot
 // be read is never written: the playlist then gets its defaults and every
-// track "ALL".
+// track "ALL". A track whose name a key cannot hold ("[Live] x.mp3", ";x.mp3",
+// "a=b.mp3", " x.mp3": see ini_key_fits) is never listed: it plays
+// everywhere ("ALL"), and each start names it once in the log.
 #pragma once
 
 #include <string>

@@ -10,6 +10,8 @@
 
 #include "config/ini_detail.h"
 
+using namespace std::string_view_literals;
+
 namespace {
 
 struct SectionAndKey {
@@ -265,8 +267,22 @@ int ini_doc_splice(IniDocument* doc, char* position, const char* bytes, std::siz
     return 1;
 }
 
+bool ini_key_fits(std::string_view key) {
+    if (key.empty() || key.find_first_of("=\n\0"sv) != std::string_view::npos) {
+        return false;
+    }
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+    return key.front() != '[' && key.front() != ';' && !blank(key.front()) && !blank(key.back());
+}
+
+bool ini_section_fits(std::string_view section) {
+    return section.find_first_of("]\n\0"sv) == std::string_view::npos;
+}
+
 int ini_doc_put(IniDocument* doc, const char* section, const char* key, const char* value) {
-    if (!doc || !section || !key || !value || !*key) {
+    // A key or section that would not read back would break the document's
+    // pairing of keys and values once written.
+    if (!doc || !section || !key || !value || !ini_key_fits(key) || !ini_section_fits(section)) {
         return 0;
     }
     try {

@@ -60,13 +60,24 @@ IniEntry ini_doc_find(IniDocument* doc, const char* section, const char* key);
 // its stored key and gets the new value; a new entry becomes the section's
 // first; a missing section is appended at the end. An empty value deletes the
 // entry, and the section's header with its last entry. 1 on success, 0 when an
-// argument is missing, `key` is empty or memory runs out (document unchanged).
+// argument is missing, the key or the section name would not read back as
+// itself (ini_key_fits, ini_section_fits) or memory runs out (document
+// unchanged).
 int ini_doc_put(IniDocument* doc, const char* section, const char* key, const char* value);
+
+// Whether a key reads back as itself once written and parsed again, and so
+// keeps its value in the file: not empty, no '=' or line feed (nor a 0 byte),
+// not beginning with '[' or ';', neither beginning nor ending with a space, a
+// tab or a carriage return. Every key the parser gives fits.
+bool ini_key_fits(std::string_view key);
+// The same for a section name: no ']' or line feed (nor a 0 byte).
+bool ini_section_fits(std::string_view section);
 
 // Puts every entry of `source`, in its order, into `dest`, exactly as
 // ini_doc_put one by one would (new keys end up in reverse order above the
 // section's own keys), in time linear in the two sizes. 0 when `source` has
-// an entry before its first header or memory runs out.
+// an entry before its first header, a put would fail, or memory runs out;
+// the entries before the failing one are merged. `source` may be `dest`.
 int ini_doc_merge(IniDocument* dest, const IniDocument* source);
 
 // The writer's text: a new 0-terminated std::malloc'ed text that the caller

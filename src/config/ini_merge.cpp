@@ -179,8 +179,8 @@ Planned plan_merge(IniDocument* dest, const IniDocument* source, MergePlan& plan
             return Planned::stop;
         }
         const char* value = ini_next_token(p, source->end);
-        if (value == source->end) {
-            return Planned::use_puts;  // not a document the parser or put made
+        if (value == source->end || !ini_key_fits(token(p)) || !ini_section_fits(token(section))) {
+            return Planned::use_puts;  // a put fails: the puts before it stay
         }
         plan_put(plan, dest->end, token(section), token(p), token(value));
         p = ini_next_token(value, source->end);
@@ -205,11 +205,38 @@ int merge_by_puts(IniDocument* dest, const IniDocument* source) {
     return 1;
 }
 
+// A copy of the buffer as it is, not parsed again.
+IniDocument* copy_document(const IniDocument* doc) {
+    auto* copy = new (std::nothrow) IniDocument;
+    if (!copy) {
+        return nullptr;
+    }
+    std::size_t size = doc->end - doc->data;
+    copy->data = static_cast<char*>(std::malloc(size + 1));
+    if (!copy->data) {
+        delete copy;
+        return nullptr;
+    }
+    std::memcpy(copy->data, doc->data, size + 1);
+    copy->end = copy->data + size;
+    return copy;
+}
+
 }  // namespace
 
 int ini_doc_merge(IniDocument* dest, const IniDocument* source) {
     if (!dest || !source) {
         return 0;
+    }
+    if (dest == source) {
+        // The puts would move the very buffer that the walk reads.
+        IniDocument* copy = copy_document(source);
+        if (!copy) {
+            return 0;
+        }
+        int merged = ini_doc_merge(dest, copy);
+        ini_doc_free(copy);
+        return merged;
     }
     try {
         MergePlan plan;

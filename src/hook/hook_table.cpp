@@ -40,10 +40,6 @@ HookEntry* find_entry(void* target) {
     return nullptr;
 }
 
-std::uint32_t index_of(const HookEntry* entry) {
-    return static_cast<std::uint32_t>(entry - hook_table.entries);
-}
-
 // Room for one more entry; false (table unchanged) when the heap refuses.
 bool grow_table() {
     if (hook_table.count < hook_table.capacity) {
@@ -81,8 +77,7 @@ HookStatus enable_all(bool enable) {
         return hook_ok;
     }
     ThreadList frozen{};
-    HookStatus status = freeze_threads(&frozen, ALL_ENTRIES,
-                                       enable ? FreezeAction::enable : FreezeAction::disable);
+    HookStatus status = freeze_threads(&frozen);
     if (status != hook_ok) {
         return status;
     }
@@ -113,8 +108,7 @@ HookStatus set_hook_state(void* target, bool enable) {
     // Disabling moves threads out of the trampoline as enable-all does, so
     // both paths leave the threads in the same places.
     ThreadList frozen{};
-    HookStatus status = freeze_threads(&frozen, index_of(entry),
-                                       enable ? FreezeAction::enable : FreezeAction::disable);
+    HookStatus status = freeze_threads(&frozen);
     if (status != hook_ok) {
         return status;
     }
@@ -148,6 +142,7 @@ HookStatus write_hook_patch(HookEntry& entry, bool enable) {
     VirtualProtect(address, size, old_protection, &old_protection);
     FlushInstructionCache(GetCurrentProcess(), address, size);
     entry.enabled = enable;
+    entry.written = true;
     return hook_ok;
 }
 

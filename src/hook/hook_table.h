@@ -48,6 +48,9 @@ struct HookEntry {
     std::uint8_t backup[8];
     bool patch_above : 1;
     bool enabled : 1;
+    // Its patch was written during the current freezing: the thaw moves the
+    // threads for it.
+    bool written : 1;
     std::uint8_t ip_count : 4;
     std::uint8_t old_offsets[TRAMPOLINE_MAX_INSTRUCTIONS];  // instruction starts in the target
     std::uint8_t new_offsets[TRAMPOLINE_MAX_INSTRUCTIONS];  // and in the trampoline
@@ -79,6 +82,7 @@ HookStatus hook_create(void* target, void* detour, void** original);
 HookStatus hook_enable(void* target);
 HookStatus hook_disable(void* target);
 
-// Writes the jump (enable) or restores the backup, and records the new
-// state. The caller holds the lock and has the other threads frozen.
+// Writes the jump (enable) or restores the backup, records the new state and
+// marks the entry written for the thaw. The caller holds the lock and has the
+// other threads frozen. On failure nothing changes.
 HookStatus write_hook_patch(HookEntry& entry, bool enable);

@@ -249,32 +249,39 @@ constexpr DecoderTable DECODER_TABLE = make_decoder_table();
 
 constexpr bool has_value(std::uint8_t mask, unsigned value) { return (mask >> value) & 1; }
 
-// Reads the instruction's bytes in order and never one more.
-struct Cursor {
-    const std::uint8_t* p;
+constexpr unsigned MAX_LENGTH = 15;
 
-    std::uint8_t u8() { return *p++; }
-    std::uint16_t u16() {
-        std::uint16_t v;
-        std::memcpy(&v, p, 2);
-        p += 2;
-        return v;
+// Reads the instruction's bytes in order, never one more, and never one past
+// the 15th: from the first read that would pass it on, every read gives 0 and
+// the instruction is too long.
+struct Cursor {
+    const std::uint8_t* start;
+    unsigned used = 0;
+    bool too_long = false;
+
+    std::uint32_t read(unsigned size) {
+        if (too_long || used + size > MAX_LENGTH) {
+            too_long = true;
+            return 0;
+        }
+        std::uint8_t bytes[4] = {};
+        std::memcpy(bytes, start + used, size);
+        used += size;
+        return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
     }
-    std::uint32_t u32() {
-        std::uint32_t v;
-        std::memcpy(&v, p, 4);
-        p += 4;
-        return v;
-    }
+    std::uint8_t u8() { return static_cast<std::uint8_t>(read(1)); }
+    std::uint16_t u16() { return static_cast<std::uint16_t>(read(2)); }
+    std::uint32_t u32() { return read(4); }
 };
 
 void fail(Insn& d, std::uint32_t error) { d.flags |= Insn::error_any | error; }
 
-// Reads prefixes, at most 16; returns the opcode byte and fills `prefixes`.
+// Reads prefixes; returns the opcode byte and fills `prefixes`. Fifteen
+// prefixes leave no room for an opcode: the cursor is then too long.
 std::uint8_t read_prefixes(Cursor& in, Insn& d, std::uint8_t& prefixes) {
-    std::uint8_t byte = 0;
-    for (int count = 1; count <= 16; ++count) {
-        byte = in.u8();
+    for (;;) {
+        std::uint8_t byte = in.u8();
+        if (in.too_long) return 0;
         switch (byte) {
             case 0xF3: d.rep_prefix = byte; prefixes |= PREFIX_F3; break;
             case 0xF2: d.rep_prefix = byte; prefixes |= PREFIX_F2; break;
@@ -288,7 +295,6 @@ std::uint8_t read_prefixes(Cursor& in, Insn& d, std::uint8_t& prefixes) {
             default: return byte;
         }
     }
-    return byte;  // sixteen prefixes: the last one stands as the opcode
 }
 
 void check_fpu(Insn& d, unsigned escape) {
@@ -429,6 +435,11 @@ unsigned decode_instruction(const void* code, DecodedInstruction* out) {
     std::uint8_t prefixes = 0;
     d.opcode = read_prefixes(in, d, prefixes);
     d.flags = static_cast<std::uint32_t>(prefixes) << PREFIX_FLAGS_SHIFT;
+    if (in.too_long) {
+        fail(d, Insn::error_length);
+        d.length = MAX_LENGTH;
+        return MAX_LENGTH;
+    }
     if (prefixes == 0) prefixes = PREFIX_NONE;
 
     bool two_byte = d.opcode == 0x0F;
@@ -466,10 +477,10 @@ unsigned decode_instruction(const void* code, DecodedInstruction* out) {
     }
     read_immediates(in, d, operands, prefixes);
 
-    unsigned length = static_cast<unsigned>(in.p - static_cast<const std::uint8_t*>(code));
-    if (length > 15) {
+    unsigned length = in.used;
+    if (in.too_long) {
         fail(d, Insn::error_length);
-        length = 15;
+        length = MAX_LENGTH;
     }
     d.length = static_cast<std::uint8_t>(length);
     return length;

@@ -9,8 +9,10 @@
 //   if (insn.flags & DecodedInstruction::is_relative) { /* imm is a branch displacement */ }
 //
 // It never fails: an invalid instruction still gets a length (15 at most) and
-// an error flag. It reads the instruction's bytes and none beyond them, holds
-// no state and allocates nothing. Only 32-bit code; no 16- or 64-bit mode.
+// an error flag. It reads the instruction's bytes and none beyond them, and
+// never more than 15: one that would be longer stops there with
+// error_length. It holds no state and allocates nothing. Only 32-bit code; no
+// 16- or 64-bit mode.
 #pragma once
 
 #include <cstdint>

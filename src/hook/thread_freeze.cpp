@@ -37,10 +37,10 @@ bool append(ThreadList* list, DWORD id) {
 }
 
 // The new EIP for one entry, or 0 when the thread stays where it is.
-std::uintptr_t moved_ip(const HookEntry& e, std::uintptr_t ip, FreezeAction action) {
+std::uintptr_t moved_ip(const HookEntry& e, std::uintptr_t ip) {
     auto target = reinterpret_cast<std::uintptr_t>(e.target);
     auto trampoline = reinterpret_cast<std::uintptr_t>(e.trampoline);
-    if (action == FreezeAction::enable) {
+    if (e.enabled) {
         for (unsigned i = 0; i < e.ip_count; ++i) {
             if (ip == target + e.old_offsets[i]) return trampoline + e.new_offsets[i];
         }
@@ -89,22 +89,19 @@ HookStatus list_other_threads(ThreadList* list) {
     return hook_ok;
 }
 
-void move_thread_ip(HANDLE thread, std::uint32_t entry, FreezeAction action) {
+void move_thread_ip(HANDLE thread) {
     CONTEXT context{};
     context.ContextFlags = CONTEXT_CONTROL;
     if (!GetThreadContext(thread, &context)) {
         return;
     }
-    const bool wanted = action == FreezeAction::enable;
-    std::uint32_t first = entry == ALL_ENTRIES ? 0 : entry;
-    std::uint32_t last = entry == ALL_ENTRIES ? hook_table.count : entry + 1;
     bool moved = false;
-    for (std::uint32_t i = first; i < last; ++i) {
+    for (std::uint32_t i = 0; i < hook_table.count; ++i) {
         const HookEntry& e = hook_table.entries[i];
-        if (e.enabled == wanted) {
+        if (!e.written) {
             continue;
         }
-        if (std::uintptr_t ip = moved_ip(e, context.Eip, action)) {
+        if (std::uintptr_t ip = moved_ip(e, context.Eip)) {
             context.Eip = static_cast<DWORD>(ip);
             moved = true;
         }
@@ -114,7 +111,7 @@ void move_thread_ip(HANDLE thread, std::uint32_t entry, FreezeAction action) {
     }
 }
 
-void suspend_threads(ThreadList* list, std::uint32_t entry, FreezeAction action) {
+void suspend_threads(ThreadList* list) {
     std::uint32_t kept = 0;
     for (std::uint32_t i = 0; i < list->count; ++i) {
         HANDLE thread = OpenThread(THREAD_RIGHTS, FALSE, list->ids[i]);
@@ -124,7 +121,6 @@ void suspend_threads(ThreadList* list, std::uint32_t entry, FreezeAction action)
         // Only threads suspended here are resumed by the thaw: resuming one
         // that was not would wake a thread somebody else holds suspended.
         if (SuspendThread(thread) != static_cast<DWORD>(-1)) {
-            move_thread_ip(thread, entry, action);
             list->ids[kept++] = list->ids[i];
         }
         CloseHandle(thread);
@@ -132,24 +128,31 @@ void suspend_threads(ThreadList* list, std::uint32_t entry, FreezeAction action)
     list->count = kept;
 }
 
-HookStatus freeze_threads(ThreadList* list, std::uint32_t entry, FreezeAction action) {
+HookStatus freeze_threads(ThreadList* list) {
     HookStatus status = list_other_threads(list);
     if (status != hook_ok) {
         return status;
     }
-    suspend_threads(list, entry, action);
+    suspend_threads(list);
     return hook_ok;
 }
 
 void thaw_threads(ThreadList* list) {
-    if (list->ids == nullptr) {
-        return;
+    bool any_written = false;
+    for (std::uint32_t i = 0; i < hook_table.count; ++i) {
+        any_written = any_written || hook_table.entries[i].written;
     }
-    for (std::uint32_t i = 0; i < list->count; ++i) {
+    for (std::uint32_t i = 0; list->ids != nullptr && i < list->count; ++i) {
         if (HANDLE thread = OpenThread(THREAD_RIGHTS, FALSE, list->ids[i])) {
+            if (any_written) {
+                move_thread_ip(thread);
+            }
             ResumeThread(thread);
             CloseHandle(thread);
         }
     }
     free_list(list);
+    for (std::uint32_t i = 0; i < hook_table.count; ++i) {
+        hook_table.entries[i].written = false;
+    }
 }

@@ -4,13 +4,16 @@
 // trampoline, so that no thread resumes inside a rewritten instruction.
 //
 //   ThreadList frozen{};
-//   if (freeze_threads(&frozen, index, FreezeAction::enable) == hook_ok) {
-//       ... write the patch of hook_table.entries[index] ...
-//       thaw_threads(&frozen);
+//   if (freeze_threads(&frozen) == hook_ok) {
+//       ... write_hook_patch(hook_table.entries[i], enable) ...
+//       thaw_threads(&frozen);   // moves the threads for what was written
 //   }
 //
-// Called with the engine lock held. Threads started after the snapshot are
-// not frozen; the calling thread never is.
+// Threads are moved only for the entries whose patch was written while they
+// were frozen, and only then: a write that fails leaves every thread where it
+// stood, the old bytes still being there. Called with the engine lock held.
+// Threads started after the snapshot are not frozen; the calling thread never
+// is.
 #pragma once
 
 #include <windows.h>
@@ -26,25 +29,20 @@ struct ThreadList {
     std::uint32_t count;
 };
 
-// enable: move threads from the target into the trampoline; disable: back.
-enum class FreezeAction { enable, disable };
+// Snapshot, then suspend. hook_ok, or out_of_memory with nothing suspended.
+HookStatus freeze_threads(ThreadList* list);
 
-// Stands for every entry of hook_table where an entry index is asked for.
-constexpr std::uint32_t ALL_ENTRIES = 0xFFFFFFFF;
-
-// Snapshot, then suspend and move. hook_ok, or out_of_memory with nothing
-// suspended.
-HookStatus freeze_threads(ThreadList* list, std::uint32_t entry, FreezeAction action);
-
-// Resumes the threads of the list and frees it.
+// Moves the threads of the list for the entries written since the freezing
+// (HookEntry::written), resumes them, frees the list and clears the marks.
 void thaw_threads(ThreadList* list);
 
 // The two halves of freeze_threads. The first lists the other threads of the
-// process from a thread snapshot; the second suspends each thread it can open
-// and moves it, keeping in the list only the threads it suspended.
+// process from a thread snapshot; the second suspends each thread it can open,
+// keeping in the list only the threads it suspended.
 HookStatus list_other_threads(ThreadList* list);
-void suspend_threads(ThreadList* list, std::uint32_t entry, FreezeAction action);
+void suspend_threads(ThreadList* list);
 
-// Moves one suspended thread's instruction pointer for the hooks in range
-// whose enabled state differs from the action's.
-void move_thread_ip(HANDLE thread, std::uint32_t entry, FreezeAction action);
+// Moves one suspended thread's instruction pointer for the entries marked
+// written: into the trampoline for an entry now enabled, back into the
+// target for one now disabled.
+void move_thread_ip(HANDLE thread);

@@ -84,8 +84,8 @@ bool build_trampoline(TrampolineJob* job) {
         if (old_pos >= PATCH_SIZE) {
             out = jump_to(source_address, destination_address);
             finished = true;
-        } else if ((d.flags & Insn::is_relative) && (d.flags & Insn::has_imm16)) {
-            return false;  // a 16-bit branch target: the operand-size prefix cuts EIP
+        } else if ((d.flags & Insn::is_relative) && (d.flags & Insn::prefix_66)) {
+            return false;  // the operand-size prefix cuts the branch target to 16 bits
         } else if (d.opcode == 0xE8) {
             out = branch_to(branch_destination(d, source_address), destination_address, 0xE8);
         } else if (d.opcode == 0xE9 || d.opcode == 0xEB) {

@@ -5,3 +5,8 @@
 #include <windows.h>
 
 extern HWND game_window;
+
+// The process's main window: its first visible top-level window with no
+// owner, message boxes, dialogs and the console left out. Null while there is
+// none. For games whose frames the overlay cannot see.
+HWND find_main_window();

@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include "overlay/game_window.h"
+#include "overlay/overlay_lock.h"
 
 // Dear ImGui's backend leaves its declaration to the caller, to keep
 // <windows.h> out of its header.
@@ -46,7 +47,11 @@ void install_input_hook() {
 }
 
 LRESULT CALLBACK overlay_wndproc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-    ImGui_ImplWin32_WndProcHandler(window, message, wparam, lparam);
+    // Before the back ends are up the handler would use data not yet made.
+    if (overlay_ready.load()) {
+        std::lock_guard hold(dear_imgui_lock);
+        ImGui_ImplWin32_WndProcHandler(window, message, wparam, lparam);
+    }
     switch (message) {
     case WM_KEYDOWN:
         run_key_handlers(KeyAction::KeyDown, wparam);
@@ -68,7 +73,9 @@ LRESULT CALLBACK overlay_wndproc(HWND window, UINT message, WPARAM wparam, LPARA
     default:
         break;
     }
-    return CallWindowProcA(previous_wndproc, window, message, wparam, lparam);
+    // This procedure is a Unicode one; the call converts the message for the
+    // game's procedure when that is an ANSI one (typed text, window titles).
+    return CallWindowProcW(previous_wndproc, window, message, wparam, lparam);
 }
 
 bool on_toggle_key_down(std::int32_t virtual_key) {

@@ -1,7 +1,9 @@
 // The overlay's share of the game window's input. The window procedure is
-// replaced once, on the first frame: Dear ImGui then sees every message, F11
-// shows and hides the control window, and every message but Alt+Enter and
-// the 0xF1xx system commands still reaches the game, F11 included.
+// replaced once, on the first frame: Dear ImGui then sees every message once
+// the overlay's set-up is done (overlay/overlay_lock.h), F11 shows and hides
+// the control window, and every message but Alt+Enter and the 0xF1xx system
+// commands still reaches the game, F11 included, converted for the game's own
+// procedure where that is an ANSI one.
 //
 //   game_window = window;
 //   install_input_hook();                  // render thread, once

@@ -10,10 +10,12 @@
 #include "imgui_impl_dx9.h"
 #include "imgui_impl_opengl3.h"
 #include "imgui_impl_win32.h"
+#include "overlay/back_buffer_target.h"
 #include "overlay/control_window.h"
 #include "overlay/game_window.h"
 #include "overlay/input_hook.h"
 #include "overlay/overlay_context.h"
+#include "overlay/overlay_lock.h"
 #include "player/player.h"
 
 std::int32_t active_render_api = render_none;
@@ -24,19 +26,29 @@ namespace {
 constexpr std::uint16_t D3D9_RESET = 16;
 constexpr std::uint16_t D3D9_END_SCENE = 42;
 constexpr std::uint16_t DXGI_PRESENT = 8;
+constexpr std::uint16_t DXGI_RESIZE_BUFFERS = 13;
 constexpr std::uint16_t OPENGL_SWAP_BUFFERS = 336;
+
+using PresentFunction = HRESULT(WINAPI*)(IDXGISwapChain*, UINT, UINT);
 
 // The game's own methods, through the hooks' trampolines.
 void* end_scene_original = nullptr;
 void* reset_original = nullptr;
 void* present_d3d10_original = nullptr;
 void* present_d3d11_original = nullptr;
+void* resize_buffers_original = nullptr;
 void* swap_buffers_original = nullptr;
 
 bool end_scene_ready = false;
 bool present_d3d10_ready = false;
 bool present_d3d11_ready = false;
 bool swap_buffers_ready = false;
+
+// What the Direct3D 10 and 11 back ends draw with, from the first Present,
+// and the swap chain of the Present under way.
+ID3D10Device* d3d10_device = nullptr;
+ID3D11DeviceContext* d3d11_context = nullptr;
+IDXGISwapChain* presenting_swap_chain = nullptr;
 
 bool bind(std::uint16_t index, void** original, void* detour) {
     return render_kit_bind(index, original, detour) == kit_ok;
@@ -50,37 +62,118 @@ bool report_binding(bool bound, const char* message) {
 }
 
 // The set-up shared by every API, once the window is known; `init_backend`
-// starts the API's own Dear ImGui backend.
+// starts the API's own Dear ImGui backend. A frame that names no window (a
+// device made without one) gets the game's main window.
 template <typename InitBackend>
 void set_up_overlay(std::int32_t api, HWND window, InitBackend init_backend) {
     active_render_api = api;
-    game_window = window;
+    game_window = window ? window : find_main_window();
     start_player(game_window);
     install_input_hook();
     create_overlay_context();
     ImGui_ImplWin32_Init(game_window);
     init_backend();
+    overlay_ready = true;
 }
 
+// Nothing is drawn before the set-up is done, or at all where it found no
+// device to draw with.
 void run_overlay_frame() {
+    if (!overlay_ready.load()) {
+        return;
+    }
+    std::lock_guard hold(dear_imgui_lock);
     begin_overlay_frame();
     draw_control_window();
     end_overlay_frame();
 }
 
+HWND d3d9_window(IDirect3DDevice9* device) {
+    D3DDEVICE_CREATION_PARAMETERS creation{};
+    device->GetCreationParameters(&creation);
+    if (creation.hFocusWindow) {
+        return creation.hFocusWindow;
+    }
+    // A windowed device may be made without a focus window; its presentation
+    // parameters then name the window it draws into.
+    IDirect3DSwapChain9* swap_chain = nullptr;
+    D3DPRESENT_PARAMETERS parameters{};
+    if (SUCCEEDED(device->GetSwapChain(0, &swap_chain))) {
+        swap_chain->GetPresentParameters(&parameters);
+        swap_chain->Release();
+    }
+    return parameters.hDeviceWindow;
+}
+
+// Sets the overlay up on the device behind the swap chain. d3d10.dll may be
+// loaded in a game that presents with Direct3D 11 (and Direct3D 10 devices
+// also answer as Direct3D 11 ones on some systems): the API of the hook that
+// was bound is asked first. With neither device the game still gets its
+// music, without the overlay.
+void set_up_dxgi_overlay(IDXGISwapChain* swap_chain, RenderApi bound_api) {
+    DXGI_SWAP_CHAIN_DESC desc{};
+    swap_chain->GetDesc(&desc);
+    ID3D10Device* device_10 = nullptr;
+    ID3D11Device* device_11 = nullptr;
+    auto ask_d3d10 = [&] {
+        return SUCCEEDED(
+            swap_chain->GetDevice(__uuidof(ID3D10Device), reinterpret_cast<void**>(&device_10)));
+    };
+    auto ask_d3d11 = [&] {
+        return SUCCEEDED(
+            swap_chain->GetDevice(__uuidof(ID3D11Device), reinterpret_cast<void**>(&device_11)));
+    };
+    const bool found = bound_api == render_d3d10 ? ask_d3d10() || ask_d3d11()
+                                                 : ask_d3d11() || ask_d3d10();
+    if (!found) {
+        start_player(desc.OutputWindow ? desc.OutputWindow : find_main_window());
+    } else if (device_10) {
+        d3d10_device = device_10;
+        set_up_overlay(render_d3d10, desc.OutputWindow, [] { ImGui_ImplDX10_Init(d3d10_device); });
+    } else {
+        device_11->GetImmediateContext(&d3d11_context);
+        set_up_overlay(render_d3d11, desc.OutputWindow,
+                       [&] { ImGui_ImplDX11_Init(device_11, d3d11_context); });
+    }
+}
+
+HRESULT present_with_overlay(IDXGISwapChain* swap_chain, UINT sync_interval, UINT flags,
+                             RenderApi bound_api, bool& ready, void* original) {
+    if (!ready) {
+        set_up_dxgi_overlay(swap_chain, bound_api);
+        ready = true;
+    }
+    presenting_swap_chain = swap_chain;
+    run_overlay_frame();
+    return reinterpret_cast<PresentFunction>(original)(swap_chain, sync_interval, flags);
+}
+
+bool hook_dxgi(void** present_original, void* present_detour, const char* message) {
+    bool bound = bind(DXGI_RESIZE_BUFFERS, &resize_buffers_original,
+                      reinterpret_cast<void*>(&resize_buffers_detour)) &&
+                 bind(DXGI_PRESENT, present_original, present_detour);
+    return report_binding(bound, message);
+}
+
 }  // namespace
 
-void bind_render_hooks() {
-    if (render_kit_detect(render_auto) != kit_ok) {
-        return;
+RenderBinding bind_render_hooks() {
+    const RenderKitStatus detected = render_kit_detect(render_auto);
+    if (detected == kit_module_not_found) {
+        return RenderBinding::nothing_loaded;
     }
+    if (detected != kit_ok) {
+        return RenderBinding::cannot_draw;  // Direct3D 12, Vulkan, or no method table
+    }
+    bool bound = false;
     switch (render_kit_api()) {
-    case render_d3d9: hook_d3d9(); break;
-    case render_d3d10: hook_d3d10(); break;
-    case render_d3d11: hook_d3d11(); break;
-    case render_opengl: hook_opengl(); break;
+    case render_d3d9: bound = hook_d3d9(); break;
+    case render_d3d10: bound = hook_d3d10(); break;
+    case render_d3d11: bound = hook_d3d11(); break;
+    case render_opengl: bound = hook_opengl(); break;
     default: break;
     }
+    return bound ? RenderBinding::bound : RenderBinding::cannot_draw;
 }
 
 bool hook_d3d9() {
@@ -91,15 +184,13 @@ bool hook_d3d9() {
 }
 
 bool hook_d3d10() {
-    return report_binding(bind(DXGI_PRESENT, &present_d3d10_original,
-                               reinterpret_cast<void*>(&present_detour_d3d10)),
-                          "Failed to hook DirectX 10!");
+    return hook_dxgi(&present_d3d10_original, reinterpret_cast<void*>(&present_detour_d3d10),
+                     "Failed to hook DirectX 10!");
 }
 
 bool hook_d3d11() {
-    return report_binding(bind(DXGI_PRESENT, &present_d3d11_original,
-                               reinterpret_cast<void*>(&present_detour_d3d11)),
-                          "Failed to hook DirectX 11!");
+    return hook_dxgi(&present_d3d11_original, reinterpret_cast<void*>(&present_detour_d3d11),
+                     "Failed to hook DirectX 11!");
 }
 
 bool hook_opengl() {
@@ -110,9 +201,7 @@ bool hook_opengl() {
 
 HRESULT WINAPI end_scene_detour(IDirect3DDevice9* device) {
     if (!end_scene_ready) {
-        D3DDEVICE_CREATION_PARAMETERS creation{};
-        device->GetCreationParameters(&creation);
-        set_up_overlay(render_d3d9, creation.hFocusWindow, [&] { ImGui_ImplDX9_Init(device); });
+        set_up_overlay(render_d3d9, d3d9_window(device), [&] { ImGui_ImplDX9_Init(device); });
         end_scene_ready = true;
     }
     run_overlay_frame();
@@ -128,36 +217,25 @@ HRESULT WINAPI reset_detour(IDirect3DDevice9* device, _D3DPRESENT_PARAMETERS_* p
 }
 
 HRESULT WINAPI present_detour_d3d10(IDXGISwapChain* swap_chain, UINT sync_interval, UINT flags) {
-    if (!present_d3d10_ready) {
-        DXGI_SWAP_CHAIN_DESC desc{};
-        swap_chain->GetDesc(&desc);
-        ID3D10Device* device = nullptr;
-        swap_chain->GetDevice(__uuidof(ID3D10Device), reinterpret_cast<void**>(&device));
-        set_up_overlay(render_d3d10, desc.OutputWindow, [&] { ImGui_ImplDX10_Init(device); });
-        present_d3d10_ready = true;
-    }
-    run_overlay_frame();
-    return reinterpret_cast<HRESULT(WINAPI*)(IDXGISwapChain*, UINT, UINT)>(present_d3d10_original)(
-        swap_chain, sync_interval, flags);
+    return present_with_overlay(swap_chain, sync_interval, flags, render_d3d10,
+                                present_d3d10_ready, present_d3d10_original);
 }
 
 HRESULT WINAPI present_detour_d3d11(IDXGISwapChain* swap_chain, UINT sync_interval, UINT flags) {
-    if (!present_d3d11_ready) {
-        DXGI_SWAP_CHAIN_DESC desc{};
-        swap_chain->GetDesc(&desc);
-        ID3D11Device* device = nullptr;
-        swap_chain->GetDevice(__uuidof(ID3D11Device), reinterpret_cast<void**>(&device));
-        ID3D11DeviceContext* context = nullptr;
-        if (device) {
-            device->GetImmediateContext(&context);
-        }
-        set_up_overlay(render_d3d11, desc.OutputWindow,
-                       [&] { ImGui_ImplDX11_Init(device, context); });
-        present_d3d11_ready = true;
+    return present_with_overlay(swap_chain, sync_interval, flags, render_d3d11,
+                                present_d3d11_ready, present_d3d11_original);
+}
+
+HRESULT WINAPI resize_buffers_detour(IDXGISwapChain* swap_chain, UINT buffer_count, UINT width,
+                                     UINT height, DXGI_FORMAT format, UINT flags) {
+    {
+        // Games resize from their window procedure too, beside the frames.
+        std::lock_guard hold(dear_imgui_lock);
+        release_back_buffer_view();
     }
-    run_overlay_frame();
-    return reinterpret_cast<HRESULT(WINAPI*)(IDXGISwapChain*, UINT, UINT)>(present_d3d11_original)(
-        swap_chain, sync_interval, flags);
+    using ResizeFunction = HRESULT(WINAPI*)(IDXGISwapChain*, UINT, UINT, UINT, DXGI_FORMAT, UINT);
+    return reinterpret_cast<ResizeFunction>(resize_buffers_original)(swap_chain, buffer_count,
+                                                                    width, height, format, flags);
 }
 
 BOOL WINAPI swap_buffers_detour(HDC device_context) {
@@ -193,8 +271,12 @@ void end_overlay_frame() {
     }
     switch (active_render_api) {
     case render_d3d9: ImGui_ImplDX9_RenderDrawData(draw_data); break;
-    case render_d3d10: ImGui_ImplDX10_RenderDrawData(draw_data); break;
-    case render_d3d11: ImGui_ImplDX11_RenderDrawData(draw_data); break;
+    case render_d3d10:
+        render_d3d10_into_back_buffer(presenting_swap_chain, d3d10_device, draw_data);
+        break;
+    case render_d3d11:
+        render_d3d11_into_back_buffer(presenting_swap_chain, d3d11_context, draw_data);
+        break;
     case render_opengl: ImGui_ImplOpenGL3_RenderDrawData(draw_data); break;
     default: break;
     }

@@ -12,16 +12,6 @@ std::vector<void*> methods;
 
 bool loaded(const char* module) { return GetModuleHandleA(module) != nullptr; }
 
-RenderApi find_loaded_api() {
-    if (loaded("d3d9.dll")) return render_d3d9;
-    if (loaded("d3d10.dll") && loaded("dxgi.dll")) return render_d3d10;
-    if (loaded("d3d11.dll")) return render_d3d11;
-    if (loaded("d3d12.dll")) return render_d3d12;
-    if (loaded("opengl32.dll")) return render_opengl;
-    if (loaded("vulkan-1.dll")) return render_vulkan;
-    return render_none;
-}
-
 bool module_of(RenderApi api) {
     switch (api) {
     case render_d3d9: return loaded("d3d9.dll");
@@ -34,12 +24,22 @@ bool module_of(RenderApi api) {
 
 }  // namespace
 
+RenderApi render_kit_loaded_api() {
+    if (loaded("d3d9.dll")) return render_d3d9;
+    if (loaded("d3d10.dll") && loaded("dxgi.dll")) return render_d3d10;
+    if (loaded("d3d11.dll")) return render_d3d11;
+    if (loaded("d3d12.dll")) return render_d3d12;
+    if (loaded("opengl32.dll")) return render_opengl;
+    if (loaded("vulkan-1.dll")) return render_vulkan;
+    return render_none;
+}
+
 RenderKitStatus render_kit_detect(RenderApi api) {
     if (detected_api != render_none) {
         return kit_already_initialized;
     }
     if (api == render_auto) {
-        api = find_loaded_api();
+        api = render_kit_loaded_api();
         if (api == render_none) {
             return kit_module_not_found;
         }

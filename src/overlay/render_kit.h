@@ -41,6 +41,11 @@ enum RenderKitStatus : std::int32_t {
 // process decides. Brings the hooking engine up too.
 RenderKitStatus render_kit_detect(RenderApi api);
 
+// The first of those modules loaded in the process now, as automatic
+// detection would pick it, without detecting anything; render_none when none
+// is. Cheap: a few module look-ups.
+RenderApi render_kit_loaded_api();
+
 // The API of the last successful detection; render_none before.
 RenderApi render_kit_api();
 

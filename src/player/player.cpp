@@ -34,8 +34,13 @@ DWORD WINAPI player_thread_main(LPVOID) {
 
 std::atomic<const PackageList*> intro_movies{&no_packages};
 HANDLE player_thread = nullptr;
+std::atomic<bool> hold_music_at_start{false};
 
 void start_player(HWND window) {
+    static std::atomic<bool> started{false};
+    if (started.exchange(true)) {
+        return;
+    }
     if (game_id == HOSTED_GAME) {
         static const PackageList movies(host::INTRO_MOVIE_PACKAGES.begin(),
                                         host::INTRO_MOVIE_PACKAGES.end());
@@ -52,8 +57,10 @@ void start_player(HWND window) {
         std::lock_guard transport(player.transport_lock);
         shuffle_order();
     }
-    player.paused.store(true);
-    BASS_Pause();
+    if (hold_music_at_start.load()) {
+        player.paused.store(true);
+        BASS_Pause();
+    }
     player.flow_state.store(read_flow_state());
     player_thread = CreateThread(nullptr, 0, player_thread_main, nullptr, 0, nullptr);
     if (player_thread == nullptr) {

@@ -49,10 +49,17 @@ extern std::atomic<const PackageList*> intro_movies;
 // process.
 extern HANDLE player_thread;
 
-// Opens the audio output, makes the first order and starts the player thread
-// with the music held. Problems are shown in a "ZYN BASS" message box owned
-// by `window` and the rest goes on. Never from DllMain: opening the audio
-// there hangs.
+// Whether start_player holds the music until the first resume_music. Only the
+// package hook of game 1 ever resumes it, so the start-up sets this once it
+// has created that hook; everywhere else the music plays from the start.
+extern std::atomic<bool> hold_music_at_start;
+
+// Opens the audio output, makes the first order and starts the player thread,
+// with the music held when hold_music_at_start says so. Problems are shown in
+// a "ZYN BASS" message box owned by `window` and the rest goes on. Runs once:
+// later calls (the overlay's first frame after the music already started on
+// the game's window) do nothing. Never from DllMain: opening the audio there
+// hangs.
 void start_player(HWND window);
 
 // One poll of the player thread.

@@ -63,8 +63,10 @@ void apply_game_patches() {
     write_word(host::PATCH_HANDLER_JUMP + 1,
                reinterpret_cast<std::uintptr_t>(&jump_patch_handler) - host::HANDLER_RESUME);
 
-    hook_create(reinterpret_cast<void*>(host::LOAD_PACKAGE),
-                reinterpret_cast<void*>(&package_hook), &package_trampoline);
+    if (hook_create(reinterpret_cast<void*>(host::LOAD_PACKAGE),
+                    reinterpret_cast<void*>(&package_hook), &package_trampoline) == hook_ok) {
+        hold_music_at_start = true;
+    }
 }
 
 extern "C" std::uint32_t __cdecl package_hook(std::uint32_t first, const char* name,

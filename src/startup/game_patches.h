@@ -9,7 +9,8 @@
 #include <cstdint>
 
 // Writes the patches in their order and creates (does not enable) the
-// package hook. Writes are plain stores into the game's code.
+// package hook; with the hook in place the player starts with the music held.
+// Writes are plain stores into the game's code.
 void apply_game_patches();
 
 // Takes the place of the game's package function (cdecl, three arguments,

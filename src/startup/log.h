@@ -5,12 +5,19 @@
 //   log_info(format_message("Game = %i", id));
 //
 // A line is "[ INFO ] " + message + "\n" on the standard output, which the
-// start-up reopens on the hidden debug console.
+// start-up reopens on the hidden debug console, and in the log file
+// (startup/log_file.h).
 #pragma once
 
 #include <string>
 
 void log_info(const std::string& message);
+
+// A line for the log file only, in the same form: what a player needs to
+// know when something goes wrong (a track that cannot be played, the render
+// API, the audio device, the configuration file). Any thread; never waits
+// for the disk.
+void log_note(const std::string& message);
 
 // Formats into a 512-byte buffer: the result holds at most 511 characters,
 // longer results are cut there. Safe to call from any thread.

@@ -7,10 +7,13 @@
 #include "config/configuration.h"
 #include "hook/hook_table.h"
 #include "overlay/render_hooks.h"
+#include "overlay/render_watch.h"
 #include "startup/crash_dump.h"
 #include "startup/game_patches.h"
 #include "startup/log.h"
+#include "startup/log_file.h"
 #include "startup/startup_guard.h"
+#include "zyn_version.h"
 
 HMODULE module_handle = nullptr;
 std::atomic<bool> game_code_changed{false};
@@ -22,9 +25,21 @@ static void report_step_done(const char* step) {
     }
 }
 
+// Whether something of that name exists; a query that fails for another
+// reason than its absence raises "exists" with the path (the throwing form of
+// std::filesystem::exists would say "status", the query it goes through).
+static bool entry_exists(const std::filesystem::path& path) {
+    std::error_code error;
+    bool found = std::filesystem::exists(path, error);
+    if (error) {
+        throw std::filesystem::filesystem_error("exists", path, error);
+    }
+    return found;
+}
+
 void detect_game() {
     for (std::size_t i = 0; i < known_games.size(); ++i) {
-        if (std::filesystem::exists(std::filesystem::path(known_games[i]))) {
+        if (entry_exists(std::filesystem::path(known_games[i]))) {
             game_id = static_cast<GameId>(i);
             log_info(format_message("Game = %i", game_id));
             return;
@@ -46,9 +61,18 @@ static void open_debug_console() {
     ShowWindow(GetConsoleWindow(), SW_HIDE);
 }
 
+// The log file's first line: what a bug report needs before anything else.
+static std::string log_header() {
+    const std::string game = game_id == UNIVERSAL_MODE
+                                 ? std::string("universal mode")
+                                 : format_message("%s (game %i)", known_games[game_id].c_str(), game_id);
+    return "[ INFO ] ZYN " ZYN_VERSION_TEXT " in " + game + "\n";
+}
+
 static void run_startup_steps(void*) {
     open_debug_console();
     detect_game();
+    open_log_file(module_folder() + "zyn.x86.log", log_header());
     report_step_done("detect");
     // Already up when the render-API kit came first: no error.
     hook_engine_init();
@@ -62,10 +86,15 @@ static void run_startup_steps(void*) {
     // From here on hooks jump into this library (the kit turns each render
     // hook on as it binds it): it must stay loaded.
     game_code_changed = true;
-    bind_render_hooks();
+    const RenderBinding binding = bind_render_hooks();
     report_step_done("render");
     hook_enable(all_hooks);
     report_step_done("enable");
+    // A render API loaded later, or one the overlay cannot draw into: the
+    // music must not depend on a first overlay frame that never comes.
+    if (binding != RenderBinding::bound) {
+        start_render_watch();
+    }
 }
 
 static void on_startup_failure(void* module) {
@@ -73,6 +102,7 @@ static void on_startup_failure(void* module) {
         // Patches or hooks point into this library: keep it loaded.
         ExitThread(STARTUP_FAILED_EXIT_CODE);
     }
+    close_log_file();  // its writer runs this library's code
     FreeLibraryAndExitThread(static_cast<HMODULE>(module), STARTUP_FAILED_EXIT_CODE);
 }
 

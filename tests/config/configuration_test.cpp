@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "config/configuration.h"
 #include "config/file_replace.h"
+#include "config/ini_document.h"
 #include "config/music_scan.h"
 #include "config/playlist.h"
 #include "support/test_support.h"
@@ -111,6 +116,109 @@ TEST_F(Configuration, LaterStartKeepsTagsAndAddsNewTracksOnTopInReverseScanOrder
     std::string before = library.ini();
     library.load();
     EXPECT_EQ(library.ini(), before);
+}
+
+// Names a key of the file cannot hold: written, each would read back as a
+// header, a comment, a key cut at its '=' or a trimmed key.
+const std::vector<std::string> UNFIT_NAMES = {"[Live] B - Two.mp3", "[2004] Album\\d.mp3",
+                                              ";e.mp3", "x=y.mp3", " lead.mp3"};
+const std::vector<std::string> ORDINARY_NAMES = {"a.mp3", "Live\\b.ogg", "Live [2004]\\c.mp3",
+                                                 "z;y.mp3", "w.mp3"};
+
+// Every entry of the file, as "section/key=value", after parsing it; and
+// whether writing the parsed file gives its very bytes.
+std::vector<std::string> parsed_entries(const std::string& text, bool* reads_back) {
+    IniDocument* doc = ini_doc_from_text(text.data(), text.size());
+    std::vector<std::string> entries;
+    std::string section;
+    for (const char* p = ini_first_token(doc); p < doc->end;) {
+        if (*p == '[') {
+            section = p + 1;
+            p = ini_next_token(p, doc->end);
+            continue;
+        }
+        const char* value = ini_next_token(p, doc->end);
+        entries.push_back(section + "/" + p + "=" + value);
+        p = ini_next_token(value, doc->end);
+    }
+    char* written = ini_doc_to_text(doc);
+    *reads_back = written == text;
+    std::free(written);
+    ini_doc_free(doc);
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
+std::vector<std::string> trax_entries(const std::map<std::string, std::string>& tags) {
+    std::vector<std::string> entries = {"core/playlist=Music"};
+    for (const auto& [key, tag] : tags) {
+        entries.push_back("trax/" + key + "=" + tag);
+    }
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
+TEST_F(Configuration, TracksTheFileCannotHoldPlayEverywhereAndTheOthersKeepTheirTags) {
+    for (const std::string& name : ORDINARY_NAMES) library.add(name);
+    for (const std::string& name : UNFIT_NAMES) library.add(name);
+    for (bool file_at_first_start : {false, true}) {
+        SCOPED_TRACE(file_at_first_start ? "file at the first start" : "no file at the first start");
+        if (file_at_first_start) {
+            library.write_ini(DEFAULT_TEXT);
+        } else {
+            fs::remove(library.ini_path());
+        }
+        // The start, its log lines, and the file it left.
+        auto start = [&] {
+            std::ostringstream out;
+            std::streambuf* previous = std::cout.rdbuf(out.rdbuf());
+            library.load();
+            std::cout.rdbuf(previous);
+            const std::string log = out.str();
+            ASSERT_EQ(playlist.tracks.size(), ORDINARY_NAMES.size() + UNFIT_NAMES.size());
+            for (const std::string& name : UNFIT_NAMES) {
+                EXPECT_EQ(tags().at(name), "ALL") << name;
+                std::string line = "[ INFO ] Not in zyn.x86.ini, which cannot hold its name; "
+                                   "plays everywhere: " + name + "\n";
+                std::size_t at = log.find(line);
+                EXPECT_NE(at, std::string::npos) << log;
+                EXPECT_EQ(log.find(line, at + 1), std::string::npos) << "said twice: " << name;
+            }
+            EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 5) << log;
+        };
+
+        start();
+        std::map<std::string, std::string> set_by_player;
+        const char* player_tags[] = {"FE", "IG", "FE", "Road", "IG"};
+        for (std::size_t i = 0; i < ORDINARY_NAMES.size(); ++i) {
+            set_by_player[ORDINARY_NAMES[i]] = player_tags[i];
+        }
+        bool reads_back = false;
+        std::map<std::string, std::string> all_listed;
+        for (const std::string& name : ORDINARY_NAMES) all_listed[name] = "ALL";
+        EXPECT_EQ(parsed_entries(library.ini(), &reads_back), trax_entries(all_listed));
+        EXPECT_TRUE(reads_back);
+
+        // The player tags every listed track in the file.
+        std::string edited = library.ini();
+        for (const auto& [key, tag] : set_by_player) {
+            std::string line = key + " = \"ALL\"\n";
+            std::size_t at = edited.find(line);
+            ASSERT_NE(at, std::string::npos) << key;
+            edited.replace(at, line.size(), key + " = \"" + tag + "\"\n");
+        }
+        library.write_ini(edited);
+
+        for (int next = 0; next < 2; ++next) {
+            start();
+            for (const auto& [key, tag] : set_by_player) {
+                EXPECT_EQ(tags().at(key), tag) << key;
+            }
+            EXPECT_EQ(library.ini(), edited);
+            EXPECT_EQ(parsed_entries(library.ini(), &reads_back), trax_entries(set_by_player));
+            EXPECT_TRUE(reads_back);
+        }
+    }
 }
 
 struct CaseOfFile {

@@ -199,6 +199,48 @@ TEST(IniPut, RefusesMissingArgumentsAndEmptyKeys) {
     EXPECT_EQ(buffer(doc.get()), before);
 }
 
+TEST(IniPut, RefusesKeysAndSectionsThatWouldNotReadBackAsThemselves) {
+    struct Case {
+        std::string section, key;
+        bool fits;
+    } cases[] = {
+        {"trax", "[Live] B - Two.mp3", false},  // a header
+        {"trax", ";e.mp3", false},              // a comment
+        {"trax", "x=y.mp3", false},             // key x, value y.mp3 ...
+        {"trax", " lead.mp3", false},           // trimmed
+        {"trax", "\tlead.mp3", false},
+        {"trax", "\rlead.mp3", false},
+        {"trax", "end.mp3 ", false},
+        {"trax", "end.mp3\r", false},
+        {"trax", "a\nb.mp3", false},             // two lines
+        {"tr]ax", "a.mp3", false},
+        {"tr\nax", "a.mp3", false},
+        {"trax", "a\rb.mp3", true},
+        {"trax", "Live [2004]\\a;b.mp3", true},
+        {"trax", "\"quoted\" name.mp3", true},
+        {"trax", "two  blanks.mp3", true},
+        {" tr\rax [", "a.mp3", true},
+        {"", "a.mp3", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.section + " / " + c.key);
+        EXPECT_EQ(ini_key_fits(c.key) && ini_section_fits(c.section), c.fits);
+        Document doc = parse("[trax]\na.mp3 = FE\nz.mp3 = IG\n");
+        std::string before = buffer(doc.get());
+        EXPECT_EQ(ini_doc_put(doc.get(), c.section.c_str(), c.key.c_str(), "ALL"), c.fits ? 1 : 0);
+        if (!c.fits) {
+            EXPECT_EQ(buffer(doc.get()), before);
+            continue;
+        }
+        // Written and parsed again: the same entries, the others untouched.
+        Document again = parse(written(doc.get()));
+        EXPECT_EQ(tokens(again.get()), tokens(doc.get()));
+        EXPECT_STREQ(ini_doc_lookup(again.get(), c.section.c_str(), c.key.c_str()), "ALL");
+        EXPECT_STREQ(ini_doc_lookup(again.get(), "trax", "a.mp3"), "FE");
+        EXPECT_STREQ(ini_doc_lookup(again.get(), "trax", "z.mp3"), "IG");
+    }
+}
+
 TEST(IniPut, AValueFromTheSameDocumentSurvivesTheBufferMoving) {
     Document doc = parse("[s]\na = some value\n");
     ASSERT_EQ(ini_doc_put(doc.get(), "t", "b", ini_doc_lookup(doc.get(), "s", "a")), 1);
@@ -251,6 +293,37 @@ TEST(IniMerge, StopsAtAnEntryBeforeAnyHeaderAndAcceptsAnEmptySource) {
     EXPECT_EQ(ini_doc_merge(dest.get(), parse("; nothing\n").get()), 1);
     EXPECT_EQ(ini_doc_merge(dest.get(), parse("[only a header]\n").get()), 1);
     EXPECT_EQ(buffer(dest.get()), before);
+}
+
+TEST(IniMerge, IntoItselfGivesWhatMergingACopyGives) {
+    // A key without a value at the end (no parser makes one) sends the merge
+    // through its puts, which grow the buffer that the merge walks.
+    auto make = [] {
+        Document doc = parse("[s]\na = 1\n[S]\nc = 2\nd = 3\n");
+        ini_doc_splice(doc.get(), doc->end, "x", 0, 1);
+        return doc;
+    };
+    Document self = make();
+    Document dest = make();
+    Document copy = make();
+    EXPECT_EQ(ini_doc_merge(self.get(), self.get()), ini_doc_merge(dest.get(), copy.get()));
+    EXPECT_EQ(buffer(self.get()), buffer(dest.get()));
+    EXPECT_STREQ(ini_doc_lookup(self.get(), "s", "c"), "2");
+
+    Document parsed = parse("[s]\na = 1\n[S]\nc = 2\n");
+    EXPECT_EQ(ini_doc_merge(parsed.get(), parsed.get()), 1);
+    EXPECT_EQ(written(parsed.get()), "[s]\nc = \"2\"\na = \"1\"\n\n[S]\nc = \"2\"\n");
+}
+
+TEST(IniMerge, StopsAtAKeyThatAPutRefusesAsThePutsDo) {
+    Document dest = parse("[trax]\na = 1\n");
+    // A source buffer of raw tokens: b, then a key that would read back as
+    // the key x with the value y = 3.
+    Document source = parse("");
+    const char raw[] = "[trax\0b\0" "2\0x=y\0" "3\0c\0" "4";
+    ini_doc_splice(source.get(), source->data, raw, 0, sizeof raw - 1);
+    EXPECT_EQ(ini_doc_merge(dest.get(), source.get()), 0);
+    EXPECT_EQ(written(dest.get()), "[trax]\nb = \"2\"\na = \"1\"\n");
 }
 
 TEST(IniFile, ReadsAbsentEmptyAndMissingFiles) {

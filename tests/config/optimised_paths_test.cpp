@@ -123,8 +123,9 @@ TEST(OptimisedPaths, GroupedSearchFindsWhatAPlainSearchFinds) {
 }
 
 // A music folder of `tracks` files over sub-folders, some names differing
-// only in letter case, and a configuration file that lists part of them:
-// some keys in other letter case, some in another section or a second "trax".
+// only in letter case, a few beginning with '[', and a configuration file that
+// lists part of them: some keys in other letter case, some in another section
+// or a second "trax".
 struct GeneratedLibrary {
     test::TempFolder root;
     std::string ini_text;
@@ -135,6 +136,9 @@ struct GeneratedLibrary {
             std::string folder = "Artist " + std::to_string(random() % 7);
             if (random() % 10 == 0) {
                 folder = "ARTIST " + folder.substr(7);
+            }
+            if (random() % 20 == 0) {
+                folder = "[" + folder + "]";  // a key the file cannot hold
             }
             std::string name = "Song " + std::to_string(random() % 60);
             std::string extension = pick(random, std::vector<std::string>{"mp3", "ogg", "MP3", "wav"});

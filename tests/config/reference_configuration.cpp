@@ -50,8 +50,12 @@ void reference_load_configuration_in(const std::string& library_folder) {
         playlist.name = "Music";
         playlist.folder = library_folder + "Music";
         configuration_scan();
-        for (const Track& track : playlist.tracks) {
-            text += track_key(track) + " = ALL\n";
+        for (Track& track : playlist.tracks) {
+            if (ini_key_fits(track_key(track))) {
+                text += track_key(track) + " = ALL\n";
+            } else {
+                track.tag = "ALL";
+            }
         }
         IniDocument* doc = ini_doc_from_text(text.data(), text.size());
         ini_doc_write_file(doc, config_path.c_str());
@@ -70,7 +74,9 @@ void reference_load_configuration_in(const std::string& library_folder) {
     for (Track& track : playlist.tracks) {
         std::string key = track_key(track);
         const char* tag = reference_lookup(loaded, "trax", key.c_str());
-        if (whole.find(key) != std::string_view::npos && tag) {
+        if (!ini_key_fits(key)) {
+            track.tag = "ALL";
+        } else if (whole.find(key) != std::string_view::npos && tag) {
             track.tag = tag;
         } else {
             additions += key + " = ALL\n";

@@ -26,9 +26,10 @@ TEST(HostScript, ReadsEveryStepWithItsValues) {
         "reset\n"
         "quit\n"
         "drag 75 53 124 60\n"
-        "measure shown 200\n");
+        "measure shown 200\n"
+        "type J\xc3\xb6rg\n");
     ASSERT_EQ(script.error, "");
-    ASSERT_EQ(script.steps.size(), 17u);
+    ASSERT_EQ(script.steps.size(), 18u);
     const auto& s = script.steps;
     EXPECT_EQ(s[0].kind, StepKind::Package);
     EXPECT_EQ(s[0].text, "LS_EAlogo.fng");
@@ -58,6 +59,36 @@ TEST(HostScript, ReadsEveryStepWithItsValues) {
     EXPECT_EQ(s[16].kind, StepKind::Measure);
     EXPECT_EQ(s[16].text, "shown");
     EXPECT_EQ(s[16].numbers[0], 200u);
+    EXPECT_EQ(s[17].kind, StepKind::Type);
+    EXPECT_EQ(s[17].text, "J\xc3\xb6rg");
+}
+
+TEST(HostScript, ReadsWaitConditionsWithTheirNumbers) {
+    struct Case {
+        const char* line;
+        WaitCondition condition;
+        std::uint32_t first, second;
+    } cases[] = {
+        {"wait until drawn 795 5", WaitCondition::Drawn, 795, 5},
+        {"wait until clear 0x10 2", WaitCondition::Clear, 16, 2},
+        {"wait until sound", WaitCondition::Sound, 300, 0},
+        {"wait until sound 6000", WaitCondition::Sound, 6000, 0},
+        {"Wait Until Silence", WaitCondition::Silence, 0, 0},
+        {"wait until tone 440", WaitCondition::Tone, 440, 0},
+        {"wait until other-tone", WaitCondition::OtherTone, 0, 0},
+        {"wait until captured 500 ms", WaitCondition::Captured, 500, 0},
+        {"wait until subclassed", WaitCondition::Subclassed, 0, 0},
+    };
+    for (const Case& c : cases) {
+        Script script = parse_script(c.line);
+        ASSERT_EQ(script.error, "") << c.line;
+        ASSERT_EQ(script.steps.size(), 1u) << c.line;
+        EXPECT_EQ(script.steps[0].kind, StepKind::WaitUntil) << c.line;
+        EXPECT_EQ(script.steps[0].condition, c.condition) << c.line;
+        EXPECT_EQ(script.steps[0].numbers[0], c.first) << c.line;
+        EXPECT_EQ(script.steps[0].numbers[1], c.second) << c.line;
+    }
+    EXPECT_EQ(parse_script("wait until drawn 795 5\n").steps[0].text, "drawn 795 5");
 }
 
 TEST(HostScript, NamesTheLineAndTheFaultOfABadStep) {
@@ -79,6 +110,17 @@ TEST(HostScript, NamesTheLineAndTheFaultOfABadStep) {
         {"measure 100\n", "line 1: measure takes a name and a number of frames"},
         {"measure shown 0\n", "line 1: measure takes a name and a number of frames"},
         {"quit now\n", "line 1: quit takes nothing"},
+        {"type\n", "line 1: type takes one word of text"},
+        {"type two words\n", "line 1: type takes one word of text"},
+        {"wait until\n", "line 1: wait until takes a condition"},
+        {"wait until drawn 5\n", "line 1: wait until drawn takes X and Y"},
+        {"wait until sound loud\n", "line 1: wait until sound takes at most a level"},
+        {"wait until tone\n", "line 1: wait until tone takes a frequency"},
+        {"wait until silence 3\n", "line 1: wait until silence takes nothing"},
+        {"wait until captured 500\n", "line 1: wait until captured takes N ms"},
+        {"wait until captured ms\n", "line 1: wait until captured takes N ms"},
+        {"wait until dawn\n", "line 1: unknown wait condition 'dawn'"},
+        {"wait until subclassed now\n", "line 1: wait until subclassed takes nothing"},
         {"\n# fine\nfly away\n", "line 3: unknown step 'fly'"},
     };
     for (const Case& c : cases) {

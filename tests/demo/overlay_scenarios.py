@@ -1,8 +1,7 @@
 #!/usr/bin/env python3
 """Overlay and music scenarios: the first frame starts the player and the
-control window in every render API; F11, the window's controls, its fonts,
-a device reset, and no render API at all, checked in the screenshots and the
-captured sound.
+control window in every render API; F11, the window's controls, its fonts
+and a device reset, checked in the screenshots and the captured sound.
 
     overlay_scenarios.py --build BUILD_DIR SCENARIO
 """
@@ -12,30 +11,29 @@ import sys
 
 from scenario_support import (BUILT_IN_ADVANCE, CLEAR_COLOUR, FONT_FILES, GRID, MENU_BAR,
                               captured_sound, check, clear_everywhere, frequency, ink_mask,
-                              loud_part, loudness, make_tone, median, menu_bar_height, pixel,
-                              read_png, run_host, run_scenarios, text_lines, track_keys)
+                              loud_part, make_tone, median, menu_bar_height, pixel,
+                              read_png, run_host, run_scenarios, steady_tones, text_lines,
+                              track_keys)
 
 
 OVERLAY_SCRIPT = """
-    wait 5 frames
+    wait 1 frames              # the first frame sets the overlay and the player up
     package LS_EAlogo.fng
-    wait 10 frames
     package FrontEnd.fng
     flow 3
-    wait 2500 ms
+    wait until tone 440
     screenshot hidden.png
     press F11
-    wait 5 frames
+    wait until drawn 795 5     # the menu bar spans the window
     screenshot shown.png
     down F11
     repeat F11 5
     up F11
-    wait 5 frames
+    wait until clear 795 5
     screenshot held.png
     press alt+enter
     syscommand 0xF100
     syscommand 0xF020
-    wait 2 frames
 """
 
 
@@ -88,11 +86,11 @@ def overlay_survives_d3d9_reset(build, folder):
     """A device reset goes through the game's Reset once, with its result, and
     the overlay draws again afterwards."""
     run = run_host(build, folder, """
-        wait 3 frames
+        wait 1 frames
         press F11
-        wait 3 frames
+        wait until drawn 795 5
         reset
-        wait 5 frames
+        wait until drawn 795 5
         screenshot after-reset.png
     """, options=["--api", "d3d9"])
     check(run.code == 0 and run.records("startup") == [["0x0"]], "start-up failed", run)
@@ -107,18 +105,6 @@ def overlay_survives_d3d9_reset(build, folder):
 CONTROL_WINDOW_TRACKS = {330: "Low", 495: "Mid - Tone", 660: "Live\\Band - High Tone"}
 
 
-def steady_tones(samples):
-    """(tone, level) of each loud 100 ms block that holds one of the tracks' tones."""
-    blocks = []
-    for start in range(0, len(samples) - 4410, 4410):
-        block = samples[start:start + 4410]
-        heard = frequency(block)
-        tone = min(CONTROL_WINDOW_TRACKS, key=lambda t: abs(t - heard))
-        if loudness(block) > 300 and abs(tone - heard) < tone * 0.03:
-            blocks.append((tone, loudness(block)))
-    return blocks
-
-
 def control_window_drives_music(build, folder):
     """Skip, clicked in the Actions menu, changes the tone heard and the
     Listening line; dragging the volume slider to its end raises the level from
@@ -130,32 +116,33 @@ def control_window_drives_music(build, folder):
         make_tone(path, 30, tone)
     capture = os.path.join(folder, "audio.raw")
     run = run_host(build, folder, """
-        wait 5 frames
+        wait 1 frames
         package LS_EAlogo.fng
-        wait 10 frames
         package FrontEnd.fng
         flow 3
-        wait 2000 ms
+        wait until sound
         press F11
-        wait 5 frames
+        wait until drawn 795 5     # the menu bar
         click 36 10                # Actions
-        wait 10 frames
+        wait until drawn 29 77     # its Skip button
         screenshot before-skip.png
         click 29 77                # Skip
-        wait 1500 ms
+        wait until other-tone
         screenshot after-skip.png
+        wait until captured 600 ms
         drag 89 53 130 53          # the volume slider, from its grab past its end
-        wait 1500 ms
+        wait until sound 6000      # 25 to 100 makes it about 4 times louder
+        wait until captured 600 ms
         mouse 104 10               # Playlist, taking over from the open Actions
-        wait 5 frames
+        wait until clear 29 77     # Actions closed
         mouse 600 400
-        wait 5 frames
+        wait until drawn 601 406   # the cursor Dear ImGui draws, moved away
         screenshot playlist.png
     """, options=["--api", "d3d9"], env={"ZYN_AUDIO_CAPTURE": capture})
     check(run.code == 0 and run.records("startup") == [["0x0"]], "start-up failed", run)
     check(run.records("messagebox") == [], "a message box appeared", run)
 
-    blocks = steady_tones(captured_sound(capture))
+    blocks = steady_tones(captured_sound(capture), CONTROL_WINDOW_TRACKS)
     order = [tone for i, (tone, _) in enumerate(blocks) if i == 0 or blocks[i - 1][0] != tone]
     check(len(order) == 2, f"heard the tones {order}, not one and then another", run)
     first, second = order
@@ -202,13 +189,13 @@ def fonts_draw_latin_kana_kanji(build, folder):
             for source, name in FONT_FILES:
                 shutil.copy(source, os.path.join(fonts, name))
         run = run_host(build, game, """
-            wait 3 frames
+            wait 1 frames
             press F11
-            wait 3 frames
-            click 100 10           # Playlist
-            wait 5 frames
+            wait until drawn 795 5     # the menu bar
+            click 100 10               # Playlist
+            wait until drawn 105 32    # its menu
             mouse 600 400
-            wait 3 frames
+            wait until drawn 601 406   # the cursor Dear ImGui draws, moved away
             screenshot playlist.png
         """, options=["--api", "d3d9"], host="zyn_demo_host_utf8.exe")
         check(run.code == 0 and run.records("startup") == [["0x0"]], "start-up failed", run)
@@ -229,20 +216,8 @@ def fonts_draw_latin_kana_kanji(build, folder):
     check(not differ, f"without fonts the names differ on screen: {lines}", run)
 
 
-def no_render_api_no_music(build, folder):
-    """Without a render API the player never starts: no music, no message."""
-    os.makedirs(os.path.join(folder, "Music"))
-    make_tone(os.path.join(folder, "Music", "Band - Song.wav"), 5, 440)
-    capture = os.path.join(folder, "audio.raw")
-    run = run_host(build, folder, "wait 5 frames\npackage FrontEnd.fng\nwait 1500 ms\n",
-                   options=["--api", "none"], env={"ZYN_AUDIO_CAPTURE": capture})
-    check(run.code == 0 and run.records("startup") == [["0x0"]], "start-up failed", run)
-    check(run.records("messagebox") == [], "a message box appeared", run)
-    check(not loud_part(captured_sound(capture)), "music without a render API", run)
-
-
 SCENARIOS = [overlay_and_music_d3d9, overlay_and_music_d3d10, overlay_and_music_d3d11,
-             overlay_and_music_opengl, no_render_api_no_music, overlay_survives_d3d9_reset,
+             overlay_and_music_opengl, overlay_survives_d3d9_reset,
              control_window_drives_music, fonts_draw_latin_kana_kanji]
 
 if __name__ == "__main__":

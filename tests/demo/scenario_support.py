@@ -5,6 +5,7 @@ played, and the runner that each scenario file ends with.
 
 import argparse
 import array
+import contextlib
 import math
 import os
 import shutil
@@ -59,14 +60,18 @@ def run_host(build, folder, script, options=(), game="SPEED2.exe", plugin="zyn.x
         out.write(script)
     command = [WINE_RUN, os.path.join(folder, host_name), "--script", "scenario.txt",
                *options]
+    # The host bounds each of its waits itself; this bound is for a host that
+    # hangs, and leaves room for a slow start on a busy machine.
     completed = subprocess.run(command, cwd=workdir, capture_output=True, text=True,
-                               errors="replace", env={**os.environ, **(env or {})})
+                               errors="replace",
+                               env={"ZYN_TIMEOUT": "240", **os.environ, **(env or {})})
     return Run(workdir, completed)
 
 
-def check(condition, message, run):
+def check(condition, message, run=None):
+    """Fails the scenario with the message, and the host's run when given."""
     if not condition:
-        raise AssertionError(f"{message}\n{run.describe()}")
+        raise AssertionError(f"{message}\n{run.describe()}" if run else message)
 
 
 def read_png(path):
@@ -137,6 +142,18 @@ def loud_part(samples, threshold=1000):
     return out
 
 
+def steady_tones(samples, tones):
+    """(tone, level) of each loud 100 ms block that holds one of `tones`."""
+    blocks = []
+    for start in range(0, len(samples) - 4410, 4410):
+        block = samples[start:start + 4410]
+        heard = frequency(block)
+        tone = min(tones, key=lambda t: abs(t - heard))
+        if loudness(block) > 300 and abs(tone - heard) < tone * 0.03:
+            blocks.append((tone, loudness(block)))
+    return blocks
+
+
 def clear_everywhere(image, points):
     return all(pixel(image, x, y) == CLEAR_COLOUR for x, y in points)
 
@@ -197,15 +214,24 @@ def median(values):
 
 
 def run_scenarios(scenarios):
-    """The command line of a scenario file: --build BUILD_DIR SCENARIO."""
+    """The command line of a scenario file: --build BUILD_DIR [--keep FOLDER]
+    SCENARIO. With --keep the scenario runs in FOLDER (emptied first), which
+    is left behind for a look at the host's report, screenshots and sound."""
     table = {function.__name__: function for function in scenarios}
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", required=True)
+    parser.add_argument("--keep")
     parser.add_argument("scenario", choices=sorted(table))
     args = parser.parse_args()
-    with tempfile.TemporaryDirectory(prefix="zyn-scenario-") as folder:
+    if args.keep:
+        shutil.rmtree(args.keep, ignore_errors=True)
+        os.makedirs(args.keep)
+        folder = contextlib.nullcontext(os.path.abspath(args.keep))
+    else:
+        folder = tempfile.TemporaryDirectory(prefix="zyn-scenario-")
+    with folder as path:
         try:
-            table[args.scenario](os.path.abspath(args.build), folder)
+            table[args.scenario](os.path.abspath(args.build), path)
         except AssertionError as failure:
             print(f"FAIL {args.scenario}: {failure}")
             return 1

@@ -176,9 +176,8 @@ void measure(int threads, int busy, int rounds, void* target) {
         // The same work phase by phase, as hook_enable and hook_disable do it.
         for (bool enable : {true, false}) {
             ThreadList list{};
-            FreezeAction action = enable ? FreezeAction::enable : FreezeAction::disable;
             snapshot.run([&] { list_other_threads(&list); });
-            suspend.run([&] { suspend_threads(&list, 0, action); });
+            suspend.run([&] { suspend_threads(&list); });
             patch.run([&] { write_hook_patch(entry, enable); });
             resume.run([&] { thaw_threads(&list); });
         }
@@ -196,8 +195,8 @@ void measure(int threads, int busy, int rounds, void* target) {
                 threads, busy, operation.total.median(), rounds * 2, operation.own());
     std::printf("    snapshot, nothing frozen yet %8.2f ms (own %.3f)\n", snapshot.total.median(),
                 snapshot.own());
-    std::printf("    frozen %8.2f ms: suspend and move %7.2f (own %.3f), patch %6.3f (own %.3f), "
-                "resume %7.2f (own %.3f)\n",
+    std::printf("    frozen %8.2f ms: suspend %7.2f (own %.3f), patch %6.3f (own %.3f), "
+                "move and resume %7.2f (own %.3f)\n",
                 frozen, suspend.total.median(), suspend.own(), patch.total.median(), patch.own(),
                 resume.total.median(), resume.own());
 }

@@ -26,7 +26,8 @@ struct DecodeCase {
 };
 
 // Each case is decoded at the very end of a readable page, in front of an
-// inaccessible one: a decoder that reads one byte too many faults.
+// inaccessible one: a decoder that reads one byte too many, or more than 15,
+// faults.
 const DecodeCase DECODE_CASES[] = {
     {"push ebp", "55", 1, 0},
     {"mov ebp, esp", "8B EC", 2, MODRM},
@@ -111,11 +112,18 @@ const DecodeCase DECODE_CASES[] = {
     {"popcnt (F3 0F B8) is refused, not measured short", "F3 0F B8", 3, PF3 | BAD_OPCODE},
     {"vmread (0F 78) is refused, not measured short", "0F 78", 2, BAD_OPCODE},
     {"insertq (F2 0F 79) is refused, not measured short", "F2 0F 79", 3, PF2 | BAD_OPCODE},
-    {"16 prefixes: the 16th is the opcode", "66 66 66 66 66 66 66 66 66 66 66 66 66 66 66 66", 15,
+    // Longer than 15 bytes: only the first 15 are placed before the guard.
+    {"16 prefixes stop at the 15th byte", "66 66 66 66 66 66 66 66 66 66 66 66 66 66 66 66", 15,
      P66 | Insn::error_any | Insn::error_length},
+    {"15 prefixes and push imm16 (found in real code)",
+     "66 66 66 66 66 66 66 67 67 67 67 67 67 67 67 68 10 20", 15,
+     P66 | P67 | Insn::error_any | Insn::error_length},
     {"15 bytes is the limit", "66 66 66 66 66 66 66 66 66 66 66 66 05 10 20", 15, I16 | P66},
+    {"14 prefixes and a one-byte opcode", "F3 F3 F3 F3 F3 F3 F3 F3 F3 F3 F3 F3 F3 F3 90", 15, PF3},
     {"too long with operands", "66 66 66 66 66 66 66 66 66 66 66 66 81 84 24 10 20 30 40 50 60",
      15, MODRM | SIB | D32 | I16 | P66 | Insn::error_any | Insn::error_length},
+    {"too long in its ModRM byte", "66 66 66 66 66 66 66 66 66 66 66 66 66 66 8B C0", 15,
+     MODRM | P66 | Insn::error_any | Insn::error_length},
 };
 
 TEST(InstructionDecoder, MeasuresEachCaseAndReadsNoByteBeyondIt) {
@@ -123,6 +131,7 @@ TEST(InstructionDecoder, MeasuresEachCaseAndReadsNoByteBeyondIt) {
     for (const DecodeCase& c : DECODE_CASES) {
         SCOPED_TRACE(c.name);
         std::vector<std::uint8_t> bytes = test::hex(c.bytes);
+        if (bytes.size() > 15) bytes.resize(15);
         const std::uint8_t* code = test::place_before_no_access(pages, bytes);
         Insn d;
         EXPECT_EQ(decode_instruction(code, &d), c.length);

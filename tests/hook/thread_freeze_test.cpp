@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
 #include "code_pages.h"
 #include "hook/hook_table.h"
@@ -115,6 +116,27 @@ TEST(ThreadFreeze, MovesAThreadStandingAtAMovedInstruction) {
     }
 }
 
+// A thread parked in PROLOGUE_FUNCTION or its trampoline, one instruction on
+// (push ebp has run): its stack holds the saved ebp and a return address that
+// ends the thread with the function's result.
+void park_after_push(ParkedThread& thread, void* function) {
+    auto* stack = reinterpret_cast<std::uint32_t*>(thread.context().Esp) - 2;
+    stack[0] = 0;
+    stack[1] = reinterpret_cast<std::uint32_t>(&zyn_test_exit_with_eax);
+    thread.set_eip(reinterpret_cast<std::uintptr_t>(function) + 1,
+                   reinterpret_cast<std::uintptr_t>(stack));
+}
+
+// Resumes the thread and gives its exit code; a thread that resumed inside a
+// jump's bytes never gets to 42.
+DWORD finish(ParkedThread& thread) {
+    ResumeThread(thread.handle);
+    if (WaitForSingleObject(thread.handle, 10000) != WAIT_OBJECT_0) return 0;
+    DWORD code = 0;
+    GetExitCodeThread(thread.handle, &code);
+    return code;
+}
+
 TEST(ThreadFreeze, AThreadMovedIntoTheTrampolineFinishesTheFunction) {
     ASSERT_EQ(hook_engine_init(), hook_ok);
     test::CodePages page;
@@ -123,22 +145,96 @@ TEST(ThreadFreeze, AThreadMovedIntoTheTrampolineFinishesTheFunction) {
     void* trampoline = nullptr;
     ASSERT_EQ(hook_create(target, DETOUR, &trampoline), hook_ok);
 
-    // The thread has run push ebp: its stack holds the saved ebp and a return
-    // address that ends the thread with the function's result.
     ParkedThread thread;
-    auto* stack = reinterpret_cast<std::uint32_t*>(thread.context().Esp) - 2;
-    stack[0] = 0;
-    stack[1] = reinterpret_cast<std::uint32_t>(&zyn_test_exit_with_eax);
-    thread.set_eip(reinterpret_cast<std::uintptr_t>(target + 1), reinterpret_cast<std::uintptr_t>(stack));
-
+    park_after_push(thread, target);
     ASSERT_EQ(hook_enable(target), hook_ok);
     EXPECT_EQ(thread.eip(), reinterpret_cast<std::uintptr_t>(trampoline) + 1);
-    ResumeThread(thread.handle);
-    ASSERT_EQ(WaitForSingleObject(thread.handle, 10000), WAIT_OBJECT_0);
-    DWORD code = 0;
-    GetExitCodeThread(thread.handle, &code);
-    EXPECT_EQ(code, 42u);
+    EXPECT_EQ(finish(thread), 42u);
 }
+
+// Code in a shared memory section whose view can be swapped, at the same
+// address, for a read-only one: a hook placed while it was writable can then
+// no longer be written.
+struct CodeThatTurnsReadOnly {
+    CodeThatTurnsReadOnly() {
+        section = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_EXECUTE_READWRITE, 0, 4096,
+                                     nullptr);
+        base = static_cast<std::uint8_t*>(
+            MapViewOfFile(section, FILE_MAP_WRITE | FILE_MAP_EXECUTE, 0, 0, 4096));
+        if (base) std::memset(base, 0x90, 4096);
+    }
+    ~CodeThatTurnsReadOnly() {
+        UnmapViewOfFile(base);
+        CloseHandle(section);
+    }
+    bool turn_read_only() {
+        UnmapViewOfFile(base);
+        void* again = MapViewOfFileEx(section, FILE_MAP_READ | FILE_MAP_EXECUTE, 0, 0, 4096, base);
+        DWORD old;
+        return again == base && !VirtualProtect(base, 5, PAGE_EXECUTE_READWRITE, &old);
+    }
+
+    HANDLE section;
+    std::uint8_t* base;
+};
+
+struct FailedDisableCase {
+    const char* name;
+    bool all;                   // disable-all rather than the one hook
+    bool writable_hook_first;   // disable-all: the hook that can be written comes first
+};
+
+void PrintTo(const FailedDisableCase& c, std::ostream* out) { *out << c.name; }
+
+class FailedDisable : public testing::TestWithParam<FailedDisableCase> {};
+
+TEST_P(FailedDisable, LeavesEveryThreadWhereItCanStillRun) {
+    const FailedDisableCase& c = GetParam();
+    ASSERT_EQ(hook_engine_init(), hook_ok);
+    test::CodePages page;
+    std::memset(page.base, 0x90, page.size);
+    CodeThatTurnsReadOnly stuck;
+    ASSERT_NE(stuck.base, nullptr);
+    std::uint8_t* writable_target = test::put(page.base + 0x40, test::hex(PROLOGUE_FUNCTION));
+    std::uint8_t* stuck_target = test::put(stuck.base + 0x40, test::hex(PROLOGUE_FUNCTION));
+
+    std::uint8_t* order[2] = {stuck_target, writable_target};
+    if (c.writable_hook_first) std::swap(order[0], order[1]);
+    void* trampolines[2];
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(hook_create(order[i], DETOUR, &trampolines[i]), hook_ok);
+    }
+    ASSERT_EQ(hook_enable(all_hooks), hook_ok);
+    ASSERT_TRUE(stuck.turn_read_only()) << "the platform lets a read-only view become writable";
+    const int writable = c.writable_hook_first ? 0 : 1;
+    const int stuck_index = 1 - writable;
+
+    ParkedThread in_writable, in_stuck;
+    park_after_push(in_writable, trampolines[writable]);
+    park_after_push(in_stuck, trampolines[stuck_index]);
+
+    EXPECT_EQ(hook_disable(c.all ? all_hooks : stuck_target), protect_failed);
+    EXPECT_TRUE(hook_table.entries[stuck_index].enabled);
+    EXPECT_EQ(stuck_target[0], 0xE9) << "the jump stays";
+    EXPECT_EQ(in_stuck.eip(), reinterpret_cast<std::uintptr_t>(trampolines[stuck_index]) + 1)
+        << "moved back into a target that still holds the jump";
+    // The writable hook is restored only when disable-all reaches it before
+    // the failing one; its thread follows it back into the target then.
+    const bool restored = c.all && c.writable_hook_first;
+    EXPECT_EQ(hook_table.entries[writable].enabled, !restored);
+    EXPECT_EQ(in_writable.eip(), restored ? reinterpret_cast<std::uintptr_t>(writable_target) + 1
+                                          : reinterpret_cast<std::uintptr_t>(trampolines[writable]) + 1);
+
+    EXPECT_EQ(finish(in_stuck), 42u);
+    EXPECT_EQ(finish(in_writable), 42u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FailedDisable,
+    testing::Values(FailedDisableCase{"OneHook", false, false},
+                    FailedDisableCase{"AllHooksFailingFirst", true, false},
+                    FailedDisableCase{"AllHooksFailingSecond", true, true}),
+    [](const testing::TestParamInfo<FailedDisableCase>& info) { return info.param.name; });
 
 std::atomic<bool> stop{false};
 std::atomic<long> ticks{0};

@@ -91,6 +91,13 @@ const std::vector<BuildCase>& build_cases() {
         {"invalid instruction behind the moved ones", "", "8B FF 55 8B EC 0F 0B", false},
         {"invalid instruction among the moved ones", "", "55 0F 0B", false},
         {"branch with a 16-bit displacement", "", "66 E9 10 00 90 90", false},
+        // A short branch with the operand-size prefix cuts EIP to 16 bits too.
+        {"66 jmp rel8 leaving the patch", "", "66 EB 10 90 90 90", false},
+        {"66 jmp rel8 inside the patch", "", "66 EB 01 F4 90 90", false},
+        {"66 jcc rel8", "", "66 74 10 90 90 90", false},
+        {"66 loop", "", "66 E2 FE 90 90 90", false},
+        {"66 jecxz", "", "66 E3 00 90 90 90", false},
+        {"66 call rel16", "", "66 E8 10 00 90 90", false},
     };
     return cases;
 }

@@ -7,6 +7,7 @@
 
 #include "overlay/game_window.h"
 #include "overlay/input_hook.h"
+#include "overlay/overlay_lock.h"
 
 namespace {
 
@@ -183,9 +184,45 @@ TEST_F(InputHookTest, KeyHandlersRunInTheOrderAddedForTheirKindOfMessage) {
     EXPECT_EQ(game_received.size(), 4u);
 }
 
+// The context exists from early in the set-up, the Win32 back end's data only
+// from its Init: input in between must not reach Dear ImGui's handler, which
+// would use that data.
+TEST_F(InputHookTest, BeforeTheSetUpIsDoneDearImGuiSeesNothingAndTheGameEverything) {
+    ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    send(WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
+    send(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    send(WM_CHAR, 'w', 1);
+    EXPECT_FALSE(io.MouseDown[0]);
+    EXPECT_EQ(io.InputQueueCharacters.Size, 0);
+    EXPECT_EQ(game_received.size(), 3u);
+    ImGui::DestroyContext();
+}
+
+// The overlay's procedure is a Unicode one, the game's an ANSI one: a
+// character reaches the game as the byte of its code page.
+TEST_F(InputHookTest, TypedTextReachesTheGamesAnsiProcedureInItsCodePage) {
+    // A byte of the code page whose character is another number in UTF-16
+    // (0x80 is the euro sign in 1252, a Cyrillic letter in 1251).
+    int byte = 0x80;
+    wchar_t character = 0;
+    for (; byte <= 0xFF; ++byte) {
+        const char narrow = static_cast<char>(byte);
+        if (MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, &narrow, 1, &character, 1) == 1 &&
+            character != static_cast<wchar_t>(byte)) {
+            break;
+        }
+    }
+    ASSERT_LE(byte, 0xFF) << "code page " << GetACP();
+    SendMessageW(game_window, WM_CHAR, character, 1);
+    EXPECT_EQ(game_received, (std::vector<Message>{{WM_CHAR, WPARAM(byte), 1}}))
+        << "code page " << GetACP() << ", U+" << std::hex << int(character);
+}
+
 TEST_F(InputHookTest, DearImGuiSeesTheInputTheGameAlsoGets) {
     ImGui::CreateContext();
     ASSERT_TRUE(ImGui_ImplWin32_Init(game_window));
+    overlay_ready = true;  // as the set-up sets it once both back ends are up
     ImGuiIO& io = ImGui::GetIO();
 
     overlay_hidden.store(false);

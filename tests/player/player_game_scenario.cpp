@@ -4,7 +4,7 @@
 //   player_game_scenario banner <folder>     the banner calls of game 1
 //   player_game_scenario held_cut <folder>   flow state 2 cuts and starts nothing
 //   player_game_scenario fe_cut <folder>     an "FE" track cut when the flow goes 3 -> 6
-//   player_game_scenario universal <folder>  no banner, and music plays
+//   player_game_scenario universal <folder>  no banner, and music plays unasked
 // Prints one line per step and "FAIL: ..." for each failed check; the exit
 // code is the number of failed checks.
 #include <windows.h>
@@ -196,11 +196,12 @@ void fe_cut() {
 
 void universal() {
     game_id = UNIVERSAL_MODE;
+    hold_music_at_start = false;  // no package hook outside game 1
     set_flow_state(2);  // would start nothing, were it read
     const std::string song = add_tone("Artist - Song", "FE", 1.5, 440);
     start_player(nullptr);
     check(intro_movies.load()->empty(), "no intro movies");
-    resume_music();
+    check(!player.paused.load(), "the music is not held");
     check(wait_for_now_playing(song, 2000), "the track plays");
     hold_after_current_track();
     Sleep(500);
@@ -216,6 +217,7 @@ int main(int argc, char** argv) {
     }
     const std::string scenario = argv[1];
     game_id = HOSTED_GAME;
+    hold_music_at_start = true;  // as the start-up sets it once the package hook is in place
     playlist.folder = argv[2];
     CreateDirectoryA(argv[2], nullptr);
     if (scenario == "banner") {

@@ -61,7 +61,10 @@ struct PlayerTest : ::testing::Test {
     bool player_thread_alive() { return WaitForSingleObject(player_thread, 0) == WAIT_TIMEOUT; }
 };
 
-TEST_F(PlayerTest, StartsHeldAndPlaysFromTheFirstResume) {
+// With the package hook in place (game 1) the music waits for it; without
+// it nothing would ever resume the music, so it plays from the start.
+TEST_F(PlayerTest, StartsHeldOnlyWhereThePackageHookWillReleaseIt) {
+    hold_music_at_start = true;
     add_tone("One", 0.3);
     add_tone("Two", 0.3);
     start();
@@ -76,7 +79,25 @@ TEST_F(PlayerTest, StartsHeldAndPlaysFromTheFirstResume) {
     EXPECT_EQ(BASS_ChannelIsActive(current_stream()), BASS_ACTIVE_PLAYING);
 }
 
+TEST_F(PlayerTest, WithoutThePackageHookPlaysFromTheStartAndStartsOnlyOnce) {
+    add_tone("One", 2);
+    add_tone("Two", 2);
+    start();
+    EXPECT_FALSE(player.paused.load());
+    EXPECT_TRUE(test::wait_until([] { return copy_now_playing() != "N/A"; }, POLL_SLACK_MS));
+    EXPECT_EQ(BASS_ChannelIsActive(current_stream()), BASS_ACTIVE_PLAYING);
+
+    // The overlay's first frame after the music started on the game's window.
+    const HANDLE thread = player_thread;
+    const AudioHandle stream = current_stream();
+    start_player(nullptr);
+    EXPECT_EQ(player_thread, thread);
+    EXPECT_EQ(current_stream(), stream);
+    EXPECT_EQ(BASS_ChannelIsActive(stream), BASS_ACTIVE_PLAYING);
+}
+
 TEST_F(PlayerTest, ASkipWhileHeldStartsTheNextTrackIntoTheHeldOutput) {
+    hold_music_at_start = true;
     add_tone("One", 2);
     add_tone("Two", 2);
     start();
@@ -264,6 +285,7 @@ TEST_F(PlayerTest, WithoutTracksTheThreadRunsAndSkipShowsNothing) {
 
 TEST_F(PlayerTest, WithoutAnAudioDeviceItSaysSoOnceAndGoesOn) {
     SetEnvironmentVariableA("SDL_AUDIODRIVER", "no-such-driver");
+    hold_music_at_start = true;  // nothing is passed over before the resume below
     add_tone("One", 0.5);
     add_tone("Two", 0.5);
     start_message_box_watcher();

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <filesystem>
 #include <iostream>
 #include <sstream>
 #include <vector>
 
+#include "hook/hook_table.h"
 #include "startup/host_game.h"
 #include "startup/startup.h"
 #include "support/test_support.h"
@@ -57,5 +60,37 @@ INSTANTIATE_TEST_SUITE_P(
         DetectionCase{"Empty", {}, {}, -1,
                       "[ INFO ] No game found! Switching to universal mode.\n"}),
     [](const testing::TestParamInfo<DetectionCase>& info) { return info.param.name; });
+
+// The C runtime's stat, through which the standard library asks whether a
+// path exists, answering as for a folder the process may not look into.
+int __cdecl denied_stat(const wchar_t*, void*) {
+    errno = EACCES;
+    return -1;
+}
+
+TEST(GameDetectionFailure, AFailedExistenceQueryRaisesExistsWithThePath) {
+    test::TempFolder folder;
+    test::write_file(folder.path / "SPEED.exe", "MZ");
+    test::CurrentDirectory cwd(folder.path);
+    void* stat = reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("msvcrt.dll"), "_wstat64"));
+    ASSERT_NE(stat, nullptr);
+    hook_engine_init();
+    ASSERT_EQ(hook_create(stat, reinterpret_cast<void*>(denied_stat), nullptr), hook_ok);
+    ASSERT_EQ(hook_enable(stat), hook_ok);
+    std::string what;
+    std::filesystem::path path;
+    std::error_code code;
+    try {
+        detect_game();
+    } catch (const std::filesystem::filesystem_error& error) {
+        what = error.what();
+        path = error.path1();
+        code = error.code();
+    }
+    ASSERT_EQ(hook_disable(stat), hook_ok);
+    EXPECT_EQ(what.rfind("filesystem error: exists: ", 0), 0u) << what;
+    EXPECT_EQ(path, "SPEED.exe");
+    EXPECT_EQ(code, std::errc::permission_denied);
+}
 
 }  // namespace

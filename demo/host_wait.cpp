@@ -1,0 +1,95 @@
+#include "host_wait.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "host_sound.h"
+
+namespace {
+
+constexpr DWORD DEFAULT_LIMIT_SECONDS = 90;
+constexpr double QUIET = 100;
+constexpr double TONE_TOLERANCE = 0.03;
+
+HWND watched_window = nullptr;
+WNDPROC own_procedure = nullptr;
+
+DWORD limit_milliseconds() {
+    const char* text = std::getenv("ZYN_WAIT_LIMIT");
+    const long seconds = text ? std::atol(text) : 0;
+    return (seconds > 0 ? static_cast<DWORD>(seconds) : DEFAULT_LIMIT_SECONDS) * 1000;
+}
+
+bool sounds_like(double heard, double tone) { return std::fabs(heard - tone) <= tone * TONE_TOLERANCE; }
+
+// Whether the picture's point is (or is not, with `clear` false) the clear
+// colour; a point outside the picture is neither.
+bool point_is(const Picture* picture, const std::uint32_t* point, bool clear,
+              const std::uint8_t clear_colour[3]) {
+    const std::uint32_t x = point[0], y = point[1];
+    if (!picture || x >= static_cast<std::uint32_t>(picture->width) ||
+        y >= static_cast<std::uint32_t>(picture->height)) {
+        return false;
+    }
+    const std::uint8_t* rgb = &picture->rgb[(y * picture->width + x) * 3];
+    const bool is_clear =
+        rgb[0] == clear_colour[0] && rgb[1] == clear_colour[1] && rgb[2] == clear_colour[2];
+    return is_clear == clear;
+}
+
+}  // namespace
+
+void watch_window_procedure(HWND window, WNDPROC own) {
+    watched_window = window;
+    own_procedure = own;
+}
+
+Wait begin_wait(const ScriptStep& step) {
+    Wait wait;
+    wait.step = &step;
+    wait.deadline = GetTickCount() + limit_milliseconds();
+    SoundBlock block;
+    if (last_captured_block(block) && block.loudness > QUIET) {
+        wait.tone_at_start = block.frequency;
+    }
+    wait.captured_at_start = captured_milliseconds();
+    return wait;
+}
+
+bool wait_needs_picture(const Wait& wait) {
+    return wait.step && (wait.step->condition == WaitCondition::Drawn ||
+                         wait.step->condition == WaitCondition::Clear);
+}
+
+bool wait_is_over(const Wait& wait, const Picture* picture, const std::uint8_t clear_colour[3]) {
+    const ScriptStep& step = *wait.step;
+    const std::uint32_t* n = step.numbers;
+    SoundBlock block;
+    switch (step.condition) {
+    case WaitCondition::Drawn:
+        return point_is(picture, n, false, clear_colour);
+    case WaitCondition::Clear:
+        return point_is(picture, n, true, clear_colour);
+    case WaitCondition::Sound:
+        return last_captured_block(block) && block.loudness > n[0];
+    case WaitCondition::Silence:
+        return last_captured_block(block) && block.loudness < QUIET;
+    case WaitCondition::Tone:
+        return last_captured_block(block) && block.loudness > QUIET && sounds_like(block.frequency, n[0]);
+    case WaitCondition::OtherTone:
+        return last_captured_block(block) && block.loudness > QUIET &&
+               (wait.tone_at_start == 0 || !sounds_like(block.frequency, wait.tone_at_start));
+    case WaitCondition::Captured:
+        return captured_milliseconds() >= wait.captured_at_start + n[0];
+    case WaitCondition::Subclassed:
+        return reinterpret_cast<WNDPROC>(GetWindowLongA(watched_window, GWL_WNDPROC)) !=
+               own_procedure;
+    case WaitCondition::None:
+        break;
+    }
+    return true;
+}
+
+bool wait_timed_out(const Wait& wait) {
+    return static_cast<LONG>(GetTickCount() - wait.deadline) >= 0;
+}
