@@ -26,7 +26,11 @@ if ! have_fuzzer; then
 fi
 
 # ZYN_FUZZ_DEPS_DIRS: prefixes of natively built, sanitized dependencies
-# (';'-separated) for targets that link them.
+# (';'-separated) for targets that link them; by default the audio libraries,
+# built (once, then cached) from the sources and patches of the plug-in's own.
+if [ -z "${ZYN_FUZZ_DEPS_DIRS:-}" ]; then
+    ZYN_FUZZ_DEPS_DIRS=$("$root/tools/build-deps.sh" --fuzz | tail -n1)
+fi
 cmake -S "$root/tests/fuzz" -B "$build" -G Ninja \
     -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
     ${ZYN_FUZZ_DEPS_DIRS:+"-DZYN_FUZZ_DEPS_DIRS=$ZYN_FUZZ_DEPS_DIRS"} >/dev/null

@@ -11,27 +11,24 @@ if [ "$(id -u)" != 0 ]; then
 fi
 
 codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")
+next_release=trixie
 main_sources=/etc/apt/sources.list.d/debian.sources
 extra_sources=/etc/apt/sources.list.d/zyn-extra.sources
+next_sources=/etc/apt/sources.list.d/zyn-next.sources
 
-# Source entries and the backports suite, derived from the machine's own
-# Debian entries so that no mirror is named here.
-write_extra_sources() {
-    [ -f "$main_sources" ] || { echo "no $main_sources to derive entries from" >&2; exit 1; }
-    local tmp
-    tmp=$(mktemp)
-    awk -v codename="$codename" '
-        function flush() {
-            if (uris == "") return
-            printf "Types: deb-src\nURIs: %s\nSuites: %s\nComponents: %s\n", uris, suites, comps
+# Apt entries derived from the machine's own Debian entries, so that no mirror
+# is named here. Prints them for the entries of the file given.
+#   derive_entries <sources file> <awk program over uris, suites, comps, signed>
+derive_entries() {
+    awk -v codename="$codename" -v next_release="$next_release" '
+        function entry(types, suite) {
+            printf "Types: %s\nURIs: %s\nSuites: %s\nComponents: %s\n", types, uris, suite, comps
             if (signed != "") printf "Signed-By: %s\n", signed
             printf "\n"
-            if (!backports_done && (" " suites " ") ~ (" " codename " ")) {
-                printf "Types: deb deb-src\nURIs: %s\nSuites: %s-backports\nComponents: %s\n", uris, codename, comps
-                if (signed != "") printf "Signed-By: %s\n", signed
-                printf "\n"
-                backports_done = 1
-            }
+        }
+        function release() { return (" " suites " ") ~ (" " codename " ") }
+        function flush() {
+            if (uris != "") derive()
             uris = ""; suites = ""; comps = ""; signed = ""
         }
         /^[[:space:]]*$/ { flush(); next }
@@ -40,13 +37,39 @@ write_extra_sources() {
         /^Components:/ { $1 = ""; comps = substr($0, 2) }
         /^Signed-By:/  { signed = $2 }
         END { flush() }
-    ' "$main_sources" > "$tmp"
-    if ! cmp -s "$tmp" "$extra_sources" 2>/dev/null; then
-        mv "$tmp" "$extra_sources"
+        '"$2" "$1"
+}
+
+# Writes a sources file when its derived content changed; true when it did.
+write_sources() {  # file, awk function derive()
+    [ -f "$main_sources" ] || { echo "no $main_sources to derive entries from" >&2; exit 1; }
+    local tmp
+    tmp=$(mktemp)
+    derive_entries "$main_sources" "$2" > "$tmp"
+    chmod 644 "$tmp"
+    if ! cmp -s "$tmp" "$1" 2>/dev/null; then
+        mv "$tmp" "$1"
         return 0
     fi
     rm -f "$tmp"
     return 1
+}
+
+# Source entries of every suite, and the backports suite.
+write_extra_sources() {
+    write_sources "$extra_sources" '
+        function derive() {
+            entry("deb-src", suites)
+            if (!backports_done && release()) { entry("deb deb-src", codename "-backports"); backports_done = 1 }
+        }'
+}
+
+# The next release's sources only: the audio decoders are built from them.
+write_next_sources() {
+    write_sources "$next_sources" '
+        function derive() {
+            if (!next_done && release() && next_release != codename) { entry("deb-src", next_release); next_done = 1 }
+        }'
 }
 
 need_update=0
@@ -59,7 +82,12 @@ if write_extra_sources; then
     log "wrote $extra_sources"
     need_update=1
 fi
-if [ ! -d /var/lib/apt/lists ] || [ -z "$(ls /var/lib/apt/lists 2>/dev/null | grep -i backports)" ]; then
+if write_next_sources; then
+    log "wrote $next_sources"
+    need_update=1
+fi
+if [ -z "$(ls /var/lib/apt/lists 2>/dev/null | grep -i backports)" ] ||
+   { [ -s "$next_sources" ] && [ -z "$(ls /var/lib/apt/lists 2>/dev/null | grep "_${next_release}_.*Sources")" ]; }; then
     need_update=1
 fi
 if [ "$need_update" = 1 ]; then

@@ -13,7 +13,10 @@ components=(
     "Dear ImGui|deps:imgui"
     "FreeType|deps:freetype"
     "SDL2|deps:libsdl2"
-    "SDL2_mixer, with the decoders it builds in|deps:libsdl2-mixer"
+    "SDL2_mixer|deps:libsdl2-mixer"
+    "mpg123 (libmpg123)|deps:mpg123"
+    "libvorbis (libvorbis, libvorbisfile)|deps:libvorbis"
+    "libogg|deps:libogg"
     "mingw-w64 runtime and winpthreads|doc:mingw-w64-i686-dev"
     "GCC runtime libraries (libgcc, libstdc++)|doc:gcc-mingw-w64-base"
 )
@@ -26,6 +29,12 @@ licences follow, each as its Debian source package gives it.
 
 Portions of this software are copyright (c) The FreeType Project
 (www.freetype.org). All rights reserved.
+
+libmpg123 is licensed under the GNU Lesser General Public License 2.1 and is
+linked statically. ZYN's complete source, with the scripts that build it from
+the same Debian source packages, is available under the MIT licence, so you
+can rebuild zyn.x86.asi with a modified libmpg123; the version used is named
+below.
 
 TEXT
 for component in "${components[@]}"; do

@@ -1,39 +1,44 @@
 // The audio library's nine operations on SDL2 and SDL2_mixer: one output
 // device opened by BASS_Init, streams decoded as SDL_mixer "music" (read from
-// the file as it plays), one stream sounding at a time.
+// the file as it plays) within the limits of music_decoder.h, one stream
+// sounding at a time.
 #include "player/audio_library.h"
 
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
 #include <SDL_mixer.h>
 
-#include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <mutex>
 #include <string>
 #include <unordered_map>
+
+#include "player/music_decoder.h"
 
 namespace {
 
 // 2.4, as the high 16 bits; the low ones are ours.
 constexpr std::uint32_t LIBRARY_VERSION = 0x02040000;
 constexpr std::uint32_t MAX_STREAM_VOLUME = 10000;
-// Frames per device period: about 46 ms at 44.1 kHz.
-constexpr int DEVICE_PERIOD_FRAMES = 2048;
+constexpr int BYTES_PER_FRAME = 4;  // signed 16-bit stereo
 
 struct Stream {
-    Mix_Music* music = nullptr;
-    SDL_RWops* file = nullptr;  // read by `music` until it is freed
+    OpenedMusic music;
+    std::uint64_t frames_allowed = 0;  // of sound, before it is stopped
 };
 
 struct AudioOutput {
     // Set once by BASS_Init; the package hook may pause before that.
     std::atomic<SDL_AudioDeviceID> device{0};
+    // Frames the output has mixed since it opened; it mixes only while it
+    // is not held.
+    std::atomic<std::uint64_t> frames_mixed{0};
     std::mutex lock;  // the fields below, across threads
+    int rate = 0;
     std::unordered_map<AudioHandle, Stream> streams;
     AudioHandle last_handle = 0;
     AudioHandle sounding = 0;  // the stream last given to the mixer
+    std::uint64_t sounding_since = 0;  // frames_mixed when it started
     std::uint32_t stream_volume = MAX_STREAM_VOLUME;
 };
 
@@ -44,15 +49,8 @@ int mixer_volume(std::uint32_t stream_volume) {
                             MAX_STREAM_VOLUME);
 }
 
-// SDL_mixer keeps the id of the device it opens to itself; ours is the only
-// one open, so it is the one that runs.
-SDL_AudioDeviceID find_open_device() {
-    for (SDL_AudioDeviceID id = 1; id <= 16; ++id) {
-        if (SDL_GetAudioDeviceStatus(id) != SDL_AUDIO_STOPPED) {
-            return id;
-        }
-    }
-    return 0;
+void SDLCALL count_mixed_frames(void*, Uint8*, int bytes) {
+    output.frames_mixed.fetch_add(static_cast<std::uint64_t>(bytes / BYTES_PER_FRAME));
 }
 
 // SDL takes UTF-8 file names; ours are in the narrow code page.
@@ -71,41 +69,6 @@ std::string narrow_to_utf8(const char* path) {
     WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, utf8.data(), length, nullptr, nullptr);
     utf8.pop_back();  // the terminating zero
     return utf8;
-}
-
-// The decoder an extension names. SDL_mixer's content detection knows MPEG
-// layer III only; layers I and II decode with the same decoder when asked.
-Mix_MusicType type_of_extension(const std::string& path) {
-    const auto dot = path.find_last_of('.');
-    if (dot == std::string::npos) {
-        return MUS_NONE;
-    }
-    std::string extension = path.substr(dot + 1);
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (extension == "mp1" || extension == "mp2" || extension == "mp3") {
-        return MUS_MP3;
-    }
-    if (extension == "wav" || extension == "aif" || extension == "aiff") {
-        return MUS_WAV;
-    }
-    if (extension == "ogg") {
-        return MUS_OGG;
-    }
-    return MUS_NONE;
-}
-
-// Content first, so that a file whose extension lies still plays; then the
-// decoder of the extension.
-Mix_Music* open_music(SDL_RWops* file, const std::string& path) {
-    if (Mix_Music* music = Mix_LoadMUSType_RW(file, MUS_NONE, SDL_FALSE)) {
-        return music;
-    }
-    const Mix_MusicType type = type_of_extension(path);
-    if (type == MUS_NONE) {
-        return nullptr;
-    }
-    return Mix_LoadMUSType_RW(file, type, SDL_FALSE);
 }
 
 AudioHandle new_handle() {
@@ -127,19 +90,16 @@ BOOL BASS_Init(int device, std::uint32_t frequency, std::uint32_t, HWND, const v
     if (output.device.load() != 0 || (device != -1 && device != 1)) {
         return FALSE;
     }
-    SDL_SetMainReady();
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        return FALSE;
-    }
-    Mix_Init(MIX_INIT_MP3 | MIX_INIT_OGG);
     const int rate = frequency != 0 ? static_cast<int>(frequency) : 44100;
-    if (Mix_OpenAudioDevice(rate, AUDIO_S16SYS, 2, DEVICE_PERIOD_FRAMES, nullptr, 0) != 0) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    const SDL_AudioDeviceID opened = open_music_output(rate);
+    if (opened == 0) {
         return FALSE;
     }
+    output.rate = rate;
     Mix_VolumeMusic(mixer_volume(output.stream_volume));
-    output.device.store(find_open_device());
-    return output.device.load() != 0;
+    Mix_SetPostMix(count_mixed_frames, nullptr);
+    output.device.store(opened);
+    return TRUE;
 }
 
 BOOL BASS_SetConfig(std::uint32_t option, std::uint32_t value) {
@@ -183,18 +143,15 @@ AudioHandle BASS_StreamCreateFile(BOOL memory, const void* file, std::uint64_t o
     }
     // Decoding the headers can take a while; the output stays free for it.
     const std::string utf8 = narrow_to_utf8(path.c_str());
-    SDL_RWops* source = utf8.empty() ? nullptr : SDL_RWFromFile(utf8.c_str(), "rb");
-    if (source == nullptr) {
-        return 0;
-    }
-    Mix_Music* music = open_music(source, path);
-    if (music == nullptr) {
-        SDL_RWclose(source);
+    const OpenedMusic music =
+        open_music(utf8.empty() ? nullptr : SDL_RWFromFile(utf8.c_str(), "rb"), path);
+    if (music.music == nullptr) {
         return 0;
     }
     std::lock_guard guard(output.lock);
     const AudioHandle handle = new_handle();
-    output.streams[handle] = Stream{music, source};
+    const double seconds_allowed = playing_time_limit(music.seconds);
+    output.streams[handle] = Stream{music, static_cast<std::uint64_t>(seconds_allowed * output.rate)};
     return handle;
 }
 
@@ -209,16 +166,22 @@ BOOL BASS_ChannelPlay(AudioHandle handle, BOOL restart) {
         return TRUE;
     }
     // Playing once: SDL_mixer's loop count 1.
-    if (Mix_PlayMusic(stream->second.music, 1) != 0) {
+    if (Mix_PlayMusic(stream->second.music.music, 1) != 0) {
         return FALSE;
     }
     output.sounding = handle;
+    output.sounding_since = output.frames_mixed.load();
     return TRUE;
 }
 
 std::uint32_t BASS_ChannelIsActive(AudioHandle handle) {
     std::lock_guard guard(output.lock);
     if (handle == 0 || handle != output.sounding || !Mix_PlayingMusic()) {
+        return BASS_ACTIVE_STOPPED;
+    }
+    // A stream that sounds far longer than it says it lasts is stopped.
+    if (output.frames_mixed.load() - output.sounding_since > output.streams[handle].frames_allowed) {
+        Mix_HaltMusic();
         return BASS_ACTIVE_STOPPED;
     }
     return SDL_GetAudioDeviceStatus(output.device.load()) == SDL_AUDIO_PAUSED ? BASS_ACTIVE_PAUSED
@@ -231,8 +194,7 @@ BOOL BASS_StreamFree(AudioHandle handle) {
     if (stream == output.streams.end()) {
         return FALSE;
     }
-    Mix_FreeMusic(stream->second.music);  // stops it first when it sounds
-    SDL_RWclose(stream->second.file);
+    free_music(stream->second.music);  // stops it first when it sounds
     output.streams.erase(stream);
     if (output.sounding == handle) {
         output.sounding = 0;

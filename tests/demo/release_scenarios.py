@@ -17,8 +17,8 @@ from scenario_support import HERE, check, run_host, run_scenarios
 
 RELEASE_ZIPS = os.path.join(HERE, "..", "..", "tools", "release_zips.sh")
 PLAYER_FILES = {"zyn.x86.asi", "README.txt", "LICENSE.txt", "THIRD-PARTY-NOTICES.txt"}
-LINKED_COMPONENTS = ["Dear ImGui", "FreeType", "SDL2", "SDL2_mixer", "mingw-w64 runtime",
-                     "GCC runtime libraries"]
+LINKED_COMPONENTS = ["Dear ImGui", "FreeType", "SDL2", "SDL2_mixer", "mpg123", "libvorbis",
+                     "libogg", "mingw-w64 runtime", "GCC runtime libraries"]
 
 
 def pe_sections(image):
@@ -96,7 +96,8 @@ def release_zip_holds_a_working_plugin(build, folder):
     for component in LINKED_COMPONENTS:
         check(f"\n{component}" in text, f"the notices do not name {component}")
     for licence_mark in ["Permission is granted to anyone to use this software",  # zlib (SDL)
-                         "FreeType Project LICENSE", "GCC RUNTIME LIBRARY EXCEPTION"]:
+                         "FreeType Project LICENSE", "GCC RUNTIME LIBRARY EXCEPTION",
+                         "GNU LESSER GENERAL PUBLIC LICENSE"]:
         check(licence_mark in text, f"the notices lack the text '{licence_mark}'")
 
     game = os.path.join(folder, "game")

@@ -2,14 +2,21 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "player/audio_library.h"
 #include "player/audio_test_support.h"
+#include "player/music_decoder.h"
 #include "support/test_support.h"
+
+// SDL_mixer's music mixer: what the output's callback runs for the music.
+extern "C" void SDLCALL music_mixer(void* unused, Uint8* stream, int length);
 
 namespace {
 
 constexpr std::uint32_t STREAM_FLAGS = BASS_STREAM_PRESCAN | BASS_SAMPLE_FLOAT;
+constexpr int PERIOD_FRAMES = 2048;
+constexpr int BYTES_PER_FRAME = 4;  // the output's signed 16-bit stereo
 
 AudioHandle open_stream(const std::filesystem::path& file) {
     const std::string path = file.string();
@@ -136,6 +143,44 @@ TEST_F(AudioLibraryTest, RefusesWhatItCannotDecodeWithoutLeakingAStream) {
         BASS_StreamFree(stream);
     }
     EXPECT_EQ(open_stream(folder.path / "vanished.mp3"), 0u);
+}
+
+TEST_F(AudioLibraryTest, TakesSampleRatesFrom8To384KilohertzOnly) {
+    test::TempFolder folder;
+    for (const int rate : {1, 4000, 7999, 8000, 384000, 384001, 6000000}) {
+        const auto file = folder.path / ("rate " + std::to_string(rate) + ".wav");
+        test::write_tone_wav(file, 400.0 / rate, 440, rate);  // 400 frames
+        const AudioHandle stream = open_stream(file);
+        EXPECT_EQ(stream != 0, rate >= 8000 && rate <= 384000) << rate;
+        BASS_StreamFree(stream);
+    }
+}
+
+// What the audio library never asks for, to show the bound on reading: a
+// decoder asked to replay its file for ever reads it twice, and what the
+// allowance holds, then meets its end. The output is held and the test
+// mixes the music itself, period by period.
+TEST_F(AudioLibraryTest, ADecoderReadsItsFileTwiceAtMost) {
+    test::TempFolder folder;
+    test::write_tone_wav(folder.path / "tone.wav", 0.5);
+    const std::string path = (folder.path / "tone.wav").string();
+    OpenedMusic music = open_music(SDL_RWFromFile(path.c_str(), "rb"), path);
+    ASSERT_NE(music.music, nullptr);
+    EXPECT_NEAR(music.seconds, 0.5, 0.01);
+    ASSERT_TRUE(BASS_Pause());
+    ASSERT_EQ(Mix_PlayMusic(music.music, -1), 0);
+    std::vector<Uint8> period(PERIOD_FRAMES * BYTES_PER_FRAME);
+    int periods = 0;
+    while (Mix_PlayingMusic() && periods < 100000) {
+        music_mixer(nullptr, period.data(), static_cast<int>(period.size()));
+        ++periods;
+    }
+    const double heard = static_cast<double>(periods) * PERIOD_FRAMES / 44100;
+    const double bytes_per_second = 44100.0 * BYTES_PER_FRAME;
+    const double file_bytes = 44 + 0.5 * bytes_per_second;
+    EXPECT_GT(heard, READ_PASSES * 0.5);
+    EXPECT_LT(heard, (READ_PASSES * file_bytes + READ_ALLOWANCE_BYTES) / bytes_per_second + 0.1);
+    free_music(music);
 }
 
 TEST_F(AudioLibraryTest, RejectsBadArguments) {

@@ -29,6 +29,19 @@ freq=330 tone wav_u8_22050_mono.wav 22050 1 -b 8 -e unsigned-integer
 freq=494 tone wav_s24_48000_stereo.wav 48000 2 -b 24 -e signed-integer
 freq=523 tone wav_f32_32000_mono.wav 32000 1 -b 32 -e floating-point
 freq=587 tone aif_s16_44100_stereo.aif 44100 2 -b 16 -e signed-integer
+# A sampler chunk whose one loop spans the sound and repeats for ever: played
+# once all the same.
+freq=622 tone wav_loop_forever.wav 22050 1 -b 16 -e signed-integer
+python3 - wav_loop_forever.wav <<'PY'
+import struct, sys
+path = sys.argv[1]
+wav = bytearray(open(path, "rb").read())
+frames = struct.unpack("<I", wav[wav.index(b"data") + 4:][:4])[0] // 2
+smpl = struct.pack("<9I", 0, 0, 45351, 60, 0, 0, 0, 1, 0) + struct.pack("<6I", 0, 0, 0, frames - 1, 0, 0)
+wav += b"smpl" + struct.pack("<I", len(smpl)) + smpl
+wav[4:8] = struct.pack("<I", len(wav) - 8)
+open(path, "wb").write(wav)
+PY
 freq=659 tone aif_s8_22050_mono.aif 22050 1 -b 8 -e signed-integer
 freq=698 encoded mp3_44100_stereo.mp3 44100 2 -codec:a libmp3lame -b:a 128k
 freq=740 encoded mp3_22050_mono.mp3 22050 1 -codec:a libmp3lame -b:a 64k

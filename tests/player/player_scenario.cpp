@@ -72,6 +72,7 @@ int pause_and_resume(const std::string& folder) {
     playlist.folder = folder;
     playlist.tracks = {{folder + "\\Tone - Held.wav", "ALL"}};
     test::write_tone_wav(playlist.tracks[0].path, 3.0, 440);
+    hold_music_at_start = true;  // as in game 1, where the package hook releases it
     start_player(nullptr);
     skip_track();
     say("started " + copy_now_playing() + " into the held output");

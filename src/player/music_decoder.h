@@ -1,0 +1,66 @@
+// Music files decoded by SDL_mixer within limits that no decoder keeps by
+// itself. Every file of the music folder is outside input: whatever rate,
+// length or loop it declares, it must not make the game's process spend
+// memory or time without bound, nor hold the player on one track for ever.
+//
+//   SDL_AudioDeviceID device = open_music_output(44100);   // once
+//   OpenedMusic music = open_music(SDL_RWFromFile(path, "rb"), path);
+//   if (music.music != nullptr) {
+//       Mix_PlayMusic(music.music, 1);   // once; the file's own loops are not taken
+//       ... stop it after playing_time_limit(music.seconds) of sound at the latest
+//   }
+//   free_music(music);
+//
+// The limits:
+// - no block of SDL's or SDL_mixer's memory over MAX_BLOCK_BYTES;
+// - sample rates from MIN_SAMPLE_RATE to MAX_SAMPLE_RATE: a decoder asking
+//   SDL's converter for another rate, when opening or later, gets no
+//   converter and fails;
+// - a declared length above zero and at most MAX_TRACK_SECONDS;
+// - a decoder reads its file at most READ_PASSES times over (plus
+//   READ_ALLOWANCE_BYTES): what lies beyond reads as the end of the file, so
+//   a stream that keeps rereading its file ends, and so does an open that
+//   keeps scanning.
+//
+// Every program that links this links with -Wl,--wrap=SDL_NewAudioStream:
+// the rate limit sits in front of SDL's converter, the one place where every
+// decoder hands over its rate.
+#pragma once
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <cstddef>
+#include <string>
+
+constexpr std::size_t MAX_BLOCK_BYTES = 64u << 20;
+constexpr int MIN_SAMPLE_RATE = 8000;
+constexpr int MAX_SAMPLE_RATE = 384000;
+constexpr double MAX_TRACK_SECONDS = 24 * 60 * 60;
+constexpr int READ_PASSES = 2;
+constexpr Sint64 READ_ALLOWANCE_BYTES = 1 << 20;
+
+// Limits SDL's allocations, starts SDL's audio and opens the default output
+// through SDL_mixer: signed 16-bit stereo at `rate`. Gives the output's
+// device (0 when none could be opened). Once, before anything else of SDL.
+SDL_AudioDeviceID open_music_output(int rate);
+
+struct OpenedMusic {
+    Mix_Music* music = nullptr;  // nullptr: refused
+    SDL_RWops* reader = nullptr;  // what the music reads its file through
+    double seconds = 0;           // the length the decoder declares
+};
+
+// Opens `source` (taken over: closed by free_music, or at once when
+// refused) with the decoder its content names, else with the one the
+// extension of `path` names ("mp1", "mp2", "mp3", "wav", "aif", "aiff",
+// "ogg", in any case).
+OpenedMusic open_music(SDL_RWops* source, const std::string& path);
+
+// Frees the music (stopping it when it sounds) and its file.
+void free_music(OpenedMusic& music);
+
+// How many seconds a track that declares `seconds` may sound before it is
+// stopped: twice its length and half a minute, for decoders whose declared
+// length is an estimate.
+double playing_time_limit(double seconds);
