@@ -401,7 +401,11 @@ void report_memory(const std::string& name) {
     counters.cb = sizeof counters;
     GetProcessMemoryInfo(GetCurrentProcess(),
                          reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters), sizeof counters);
-    add_report({"memory", escaped(name), std::to_string(counters.PrivateUsage),
+    // Wine leaves PrivateUsage at 0; PagefileUsage, the commit charge, is
+    // the same figure on Windows.
+    const SIZE_T private_bytes = counters.PrivateUsage ? counters.PrivateUsage
+                                                       : counters.PagefileUsage;
+    add_report({"memory", escaped(name), std::to_string(private_bytes),
                 std::to_string(counters.WorkingSetSize)});
 }
 
