@@ -36,6 +36,7 @@
 //   patch <address> <bytes there after the start-up>
 //   loaded <package> <what the game's function gave its caller>
 //   measure <name> <frames> <game thread CPU us> <process CPU us> <wall-clock us>
+//   memory <name> <private bytes> <working set bytes>
 //   module <dll> <loaded|missing>     mouse-storm <moves sent>
 //   codepage <the ANSI code page>     typed <what WM_CHAR brought the game, as UTF-8>
 //   bindings-changed <Presents after which the game's targets or viewport were others>
@@ -44,6 +45,7 @@
 // render API cannot be set up, 4 the plug-in cannot be loaded, 5 a wait timed
 // out.
 #include <windows.h>
+#include <psapi.h>
 #include <tlhelp32.h>
 
 #include <atomic>
@@ -394,6 +396,19 @@ void report_measurement(const Measurement& start) {
                 std::to_string(end.wall - start.wall)});
 }
 
+void report_memory(const std::string& name) {
+    PROCESS_MEMORY_COUNTERS_EX counters{};
+    counters.cb = sizeof counters;
+    GetProcessMemoryInfo(GetCurrentProcess(),
+                         reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters), sizeof counters);
+    // Wine leaves PrivateUsage at 0; PagefileUsage, the commit charge, is
+    // the same figure on Windows.
+    const SIZE_T private_bytes = counters.PrivateUsage ? counters.PrivateUsage
+                                                       : counters.PagefileUsage;
+    add_report({"memory", escaped(name), std::to_string(private_bytes),
+                std::to_string(counters.WorkingSetSize)});
+}
+
 void report_game_code() {
     PatchedPaths paths = run_patched_places();
     add_report({"paths", std::to_string(paths.return_patch), std::to_string(paths.short_jump),
@@ -598,6 +613,9 @@ int main(int argc, char** argv) {
                 measurement.name = step.text;
                 measurement.frames = measurement.frames_left = static_cast<int>(step.numbers[0]);
                 wait_frames = measurement.frames;
+                break;
+            case StepKind::Memory:
+                report_memory(step.text);
                 break;
             case StepKind::WaitFrames:
                 wait_frames = static_cast<int>(step.numbers[0]);

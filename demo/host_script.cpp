@@ -195,6 +195,14 @@ std::string parse_step(const std::vector<std::string>& words, ScriptStep& step) 
         step.text = words[1];
         return "";
     }
+    if (verb == "memory") {
+        step.kind = StepKind::Memory;
+        if (count != 1) {
+            return "memory takes a name";
+        }
+        step.text = words[1];
+        return "";
+    }
     if (verb == "wait" && count >= 1 && lower(words[1]) == "until") {
         step.kind = StepKind::WaitUntil;
         return parse_wait_condition(words, step);

@@ -29,6 +29,7 @@
 //                                  overlay has taken the window on its first frame
 //   measure NAME N               times the next N frames: CPU of the game's thread
 //                                and of the whole process, and wall-clock time
+//   memory NAME                  the process's private memory and working set, now
 //   screenshot FILE.png          the next frame's picture, as the game presents it
 //   run-game-code                runs the game's patched code and reports the paths
 //   reset                        the game resets its Direct3D 9 device, or resizes
@@ -42,7 +43,7 @@
 
 enum class StepKind {
     Package, Flow, KeyDown, KeyUp, KeyPress, KeyRepeat, Type, SysCommand, Mouse, Click, Drag,
-    WaitFrames, Measure, WaitMilliseconds, WaitUntil, Screenshot, RunGameCode, Reset, Quit,
+    WaitFrames, Measure, Memory, WaitMilliseconds, WaitUntil, Screenshot, RunGameCode, Reset, Quit,
 };
 
 enum class WaitCondition {
@@ -53,7 +54,7 @@ struct ScriptStep {
     StepKind kind;
     int line;
     std::string text;                // package name, typed text, screenshot file, measurement
-                                     // name, the words of a wait condition
+                                     // or memory name, the words of a wait condition
     std::vector<unsigned> keys;      // virtual-key codes, in the order pressed
     WaitCondition condition = WaitCondition::None;
     std::uint32_t numbers[4] = {0, 0, 0, 0};

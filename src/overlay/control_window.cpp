@@ -78,6 +78,14 @@ void draw_control_window() {
     ImGui::End();
 }
 
+std::vector<std::string> control_window_texts() {
+    std::vector<std::string> texts{shown_text(playlist.name)};
+    for (const Track& track : playlist.tracks) {
+        texts.push_back(shown_text(track_display_name(track.path)));
+    }
+    return texts;
+}
+
 void show_track_list_menu() {
     if (!ImGui::BeginMenu("Playlist", true)) {
         return;

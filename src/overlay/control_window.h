@@ -14,6 +14,9 @@
 
 #include <imgui.h>
 
+#include <string>
+#include <vector>
+
 // No resize, move, collapse, background, or raising over other windows.
 constexpr ImGuiWindowFlags CONTROL_WINDOW_FLAGS =
     ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoCollapse |
@@ -21,6 +24,10 @@ constexpr ImGuiWindowFlags CONTROL_WINDOW_FLAGS =
 static_assert(CONTROL_WINDOW_FLAGS == 0x20A6);
 
 void draw_control_window();
+
+// Every text of the player's that the control window may show, in UTF-8: the
+// tracks' names and the playlist's. For the font atlas.
+std::vector<std::string> control_window_texts();
 
 // The "Playlist" menu; called inside the menu bar.
 void show_track_list_menu();

@@ -12,9 +12,8 @@ constexpr float BASE_FONT_PIXELS = 18.0f;
 constexpr float EMOJI_FONT_PIXELS = 12.0f;
 constexpr float JAPANESE_FONT_PIXELS = 18.0f;
 
-// Dear ImGui keeps a pointer to the ranges until the atlas is built, on the
-// render backend's first frame: they must outlive this call.
-constexpr ImWchar EMOJI_GLYPH_RANGES[] = {0x1, 0x1FFFF, 0};
+// Basic Latin and Latin-1, as Dear ImGui's default ranges.
+constexpr ImWchar LATIN_GLYPH_RANGES[] = {0x0020, 0x00FF, 0};
 
 ImFontConfig merged_font_config() {
     ImFontConfig config;
@@ -48,27 +47,39 @@ bool is_usable_font_file(const char* path) {
     return usable;
 }
 
-void create_overlay_context() {
+void create_overlay_context(const std::vector<std::string>& texts) {
     IMGUI_CHECKVERSION();
     ImGui::CreateContext(nullptr);
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
-    load_overlay_fonts(io);
+    load_overlay_fonts(io, glyph_ranges_in_use(texts));
 }
 
-void load_overlay_fonts(ImGuiIO& io) {
+const ImWchar* glyph_ranges_in_use(const std::vector<std::string>& texts) {
+    static ImVector<ImWchar> ranges;
+    ImFontGlyphRangesBuilder builder;
+    builder.AddRanges(LATIN_GLYPH_RANGES);
+    for (const std::string& text : texts) {
+        builder.AddText(text.data(), text.data() + text.size());
+    }
+    ranges.clear();
+    builder.BuildRanges(&ranges);
+    return ranges.Data;
+}
+
+void load_overlay_fonts(ImGuiIO& io, const ImWchar* glyph_ranges) {
     if (!font_present(BASE_FONT_FILE)) {
         return;
     }
-    io.Fonts->AddFontFromFileTTF(BASE_FONT_FILE, BASE_FONT_PIXELS);
+    io.Fonts->AddFontFromFileTTF(BASE_FONT_FILE, BASE_FONT_PIXELS, nullptr, glyph_ranges);
     if (font_present(EMOJI_FONT_FILE)) {
-        static const ImFontConfig emoji_config = merged_font_config();
+        const ImFontConfig emoji_config = merged_font_config();
         io.Fonts->AddFontFromFileTTF(EMOJI_FONT_FILE, EMOJI_FONT_PIXELS, &emoji_config,
-                                     EMOJI_GLYPH_RANGES);
+                                     glyph_ranges);
     }
     if (font_present(JAPANESE_FONT_FILE)) {
         const ImFontConfig japanese_config = merged_font_config();
         io.Fonts->AddFontFromFileTTF(JAPANESE_FONT_FILE, JAPANESE_FONT_PIXELS, &japanese_config,
-                                     io.Fonts->GetGlyphRangesJapanese());
+                                     glyph_ranges);
     }
 }

@@ -83,7 +83,7 @@ void set_up_overlay(std::int32_t api, HWND window, InitBackend init_backend) {
     game_window = window ? window : find_main_window();
     start_player(game_window);
     install_input_hook();
-    create_overlay_context();
+    create_overlay_context(control_window_texts());
     ImGui_ImplWin32_Init(game_window);
     init_backend();
     overlay_ready = true;

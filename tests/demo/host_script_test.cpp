@@ -27,9 +27,10 @@ TEST(HostScript, ReadsEveryStepWithItsValues) {
         "quit\n"
         "drag 75 53 124 60\n"
         "measure shown 200\n"
-        "type J\xc3\xb6rg\n");
+        "type J\xc3\xb6rg\n"
+        "memory hidden\n");
     ASSERT_EQ(script.error, "");
-    ASSERT_EQ(script.steps.size(), 18u);
+    ASSERT_EQ(script.steps.size(), 19u);
     const auto& s = script.steps;
     EXPECT_EQ(s[0].kind, StepKind::Package);
     EXPECT_EQ(s[0].text, "LS_EAlogo.fng");
@@ -61,6 +62,8 @@ TEST(HostScript, ReadsEveryStepWithItsValues) {
     EXPECT_EQ(s[16].numbers[0], 200u);
     EXPECT_EQ(s[17].kind, StepKind::Type);
     EXPECT_EQ(s[17].text, "J\xc3\xb6rg");
+    EXPECT_EQ(s[18].kind, StepKind::Memory);
+    EXPECT_EQ(s[18].text, "hidden");
 }
 
 TEST(HostScript, ReadsWaitConditionsWithTheirNumbers) {
@@ -109,6 +112,7 @@ TEST(HostScript, NamesTheLineAndTheFaultOfABadStep) {
         {"drag 1 2 3\n", "line 1: drag takes X1 Y1 X2 Y2"},
         {"measure 100\n", "line 1: measure takes a name and a number of frames"},
         {"measure shown 0\n", "line 1: measure takes a name and a number of frames"},
+        {"memory\n", "line 1: memory takes a name"},
         {"quit now\n", "line 1: quit takes nothing"},
         {"type\n", "line 1: type takes one word of text"},
         {"type two words\n", "line 1: type takes one word of text"},

@@ -125,11 +125,14 @@ TEST_F(OverlayContextTest, TheFontsThatAreThereAreMergedIntoTheBaseFont) {
     }
 }
 
-TEST_F(OverlayContextTest, LatinKanaKanjiAndEmojiComeFromOneFontOf18Pixels) {
+TEST_F(OverlayContextTest, LatinKanaKanjiAndEmojiOfTheNamesComeFromOneFontOf18Pixels) {
     place(game_folder.path, BASE_FONT_FILE, FontFile::Real, LATIN_FONT);
     place(game_folder.path, EMOJI_FONT_FILE, FontFile::Real, EMOJI_FONT);
     place(game_folder.path, JAPANESE_FONT_FILE, FontFile::Real, JAPANESE_FONT);
-    create_overlay_context();
+    // Names with hiragana a, katakana a, kanji kan; a headphone and an
+    // optical disc.
+    create_overlay_context({"\xE3\x81\x82 - \xE3\x82\xA2", "\xE6\xBC\xA2 \xF0\x9F\x8E\xA7",
+                            "\xF0\x9F\x92\xBF"});
     ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
     ASSERT_TRUE(atlas.Build());
     ASSERT_EQ(atlas.Fonts.Size, 1);
@@ -146,6 +149,11 @@ TEST_F(OverlayContextTest, LatinKanaKanjiAndEmojiComeFromOneFontOf18Pixels) {
         const ImFontGlyph* glyph = font.FindGlyphNoFallback(c.code);
         ASSERT_NE(glyph, nullptr) << c.what;
         EXPECT_TRUE(glyph->Visible) << c.what;
+    }
+    // The fonts hold these too, but no name has them.
+    for (const Character c : {Character{"hiragana i", 0x3044}, Character{"kanji ji", 0x5B57},
+                              Character{"musical note", 0x1F3B5}}) {
+        EXPECT_EQ(font.FindGlyphNoFallback(c.code), nullptr) << c.what;
     }
 }
 

@@ -1,0 +1,118 @@
+#!/usr/bin/env python3
+"""What the plug-in costs a game when it starts and when the control window
+first shows, and the memory it adds, with and without the three font files.
+Prints one table per render API.
+
+    startup_cost_benchmark.py --build BUILD_DIR [--plugin ASI] [--rounds N] [API...]
+
+Per run of the host: the wall-clock time of the first frame (the plug-in sets
+the player and the overlay up on it), of the first frame after F11 and of a
+shown frame; and the process's private memory once started (hidden), shown,
+and with the Playlist menu open, each against the same host without the
+plug-in. --plugin measures another build of the plug-in (an older one, for a
+before and after). The figures are medians over the rounds; music is a
+library of Japanese names.
+"""
+import argparse
+import os
+import shutil
+import sys
+import tempfile
+
+from overlay_benchmark import HOST_NAME, run_direct3d_on_the_game_thread
+from scenario_support import FONT_FILES, make_tone, median, run_host
+
+APIS = ["d3d9", "d3d11"]
+SHOWN_FRAMES = 20
+
+WITH_PLUGIN = f"""
+    measure first-frame 1
+    wait 30 frames
+    memory hidden
+    press F11
+    wait until drawn 795 5
+    measure first-shown 1
+    wait 10 frames
+    measure shown {SHOWN_FRAMES}
+    memory shown
+    click 100 10
+    wait until drawn 105 32
+    memory playlist
+"""
+WITHOUT_PLUGIN = f"""
+    measure first-frame 1
+    wait 30 frames
+    memory hidden
+    measure first-shown 1
+    wait 10 frames
+    measure shown {SHOWN_FRAMES}
+    memory shown
+    memory playlist
+"""
+JAPANESE_NAMES = ["宇多田ヒカル - 花火", "椎名林檎 - 東京の雨", "久石譲 - 夜明けの風",
+                  "坂本龍一 - 青い空と海", "中島みゆき - 星に願いを", "山下達郎 - 夏の終わり"]
+
+
+def set_up_game(folder, fonts):
+    os.makedirs(os.path.join(folder, "Music"))
+    for number, name in enumerate(JAPANESE_NAMES):
+        make_tone(os.path.join(folder, "Music", name + ".wav"), 5, 300 + 40 * number)
+    if fonts:
+        os.makedirs(os.path.join(folder, "zyn", "fonts"))
+        for source, name in FONT_FILES:
+            shutil.copy(source, os.path.join(folder, "zyn", "fonts", name))
+
+
+def run_once(build, api, fonts, plugin):
+    """({measure name: wall ms}, {memory name: private MB}) of one host run."""
+    with tempfile.TemporaryDirectory(prefix="zyn-benchmark-") as folder:
+        set_up_game(folder, fonts)
+        options = ["--api", api] + ([] if plugin else ["--no-plugin"])
+        # Japanese names need a code page that holds them.
+        run = run_host(build, folder, WITH_PLUGIN if plugin else WITHOUT_PLUGIN,
+                       options=options, host_name=HOST_NAME, plugin=plugin or "zyn.x86.asi",
+                       env={"LC_ALL": "ja_JP.UTF-8"})
+        if run.code != 0 or not run.records("memory"):
+            raise RuntimeError(f"{api}: the host failed\n{run.describe()}")
+        times = {name: int(wall) / int(frames) / 1000
+                 for name, frames, _, _, wall in run.records("measure")}
+        memory = {name: int(private) / 2**20 for name, private, _ in run.records("memory")}
+        return times, memory
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", required=True)
+    parser.add_argument("--plugin", help="another zyn.x86.asi to measure")
+    parser.add_argument("--rounds", type=int, default=3)
+    parser.add_argument("apis", nargs="*", default=APIS)
+    args = parser.parse_args()
+    build = os.path.abspath(args.build)
+    plugin = os.path.abspath(args.plugin) if args.plugin else "zyn.x86.asi"
+    run_direct3d_on_the_game_thread()
+    print(f"median of {args.rounds} rounds; frames in ms of wall-clock time, memory in MB "
+          "of private memory added to the host's")
+    for api in args.apis:
+        print(f"\n== {api}")
+        print(f"{'fonts':7}{'first':>8}{'1st F11':>9}{'shown':>8}{'first/shown':>12}"
+              f"{'hidden':>8}{'shown':>8}{'playlist':>9}")
+        for fonts in [False, True]:
+            runs = [(run_once(build, api, fonts, None), run_once(build, api, fonts, plugin))
+                    for _ in range(args.rounds)]
+
+            def time(name):
+                return median(with_it[0][name] for _, with_it in runs)
+
+            def added(name):
+                return median(with_it[1][name] - bare[1][name] for bare, with_it in runs)
+
+            print(f"{'yes' if fonts else 'no':7}{time('first-frame'):8.1f}"
+                  f"{time('first-shown'):9.1f}{time('shown'):8.1f}"
+                  f"{time('first-frame') / time('shown'):12.1f}"
+                  f"{added('hidden'):8.1f}{added('shown'):8.1f}"
+                  f"{added('playlist'):9.1f}", flush=True)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
