@@ -29,9 +29,13 @@ def has_line(lines, start):
 
 
 def game_1_with_a_bad_track(folder):
-    """A good tone and a file that only says it is Ogg Vorbis."""
+    """A good tone, a good tone whose extension lies, and a file that only
+    says it is Ogg Vorbis."""
     os.makedirs(os.path.join(folder, "Music"))
     make_tone(os.path.join(folder, "Music", "Band - Good.wav"), 1, 440)
+    make_tone(os.path.join(folder, "Music", "Band - Liar.wav"), 1, 440)
+    os.rename(os.path.join(folder, "Music", "Band - Liar.wav"),
+              os.path.join(folder, "Music", "Band - Liar.mp3"))
     with open(os.path.join(folder, "Music", "Band - Broken.ogg"), "wb") as broken:
         broken.write(b"OggS" + bytes(range(256)) * 8)
 
@@ -95,6 +99,8 @@ def log_tells_what_happened(build, folder):
             failure = next(line for line in lines if "Can't open " in line)
             check(re.search(r"Band - Broken\.ogg: \S", failure) is not None,
                   f"{name}: the failure names no file and reason: {failure}", run)
+            check(not any("Liar" in line for line in lines),
+                  f"{name}: the file whose extension lies did not play", run)
         if name == "read-only configuration":
             check(any(line.startswith("[ INFO ] Configuration not written: ") and
                       line.endswith("(5)") for line in lines),
