@@ -350,7 +350,11 @@ void post_key(HWND window, unsigned key, bool down) {
     PostMessageA(window, message, key, lparam);
 }
 
+// The cursor is the desktop's: the window that reads it must be the one in
+// front, as a game is while its player uses the mouse (another program's
+// window may have come up since).
 void move_mouse(HWND window, int x, int y) {
+    SetForegroundWindow(window);
     POINT point{x, y};
     ClientToScreen(window, &point);
     SetCursorPos(point.x, point.y);
