@@ -38,8 +38,10 @@ bool play_to_end(const std::string& path) {
         BASS_StreamFree(stream);
         return false;
     }
+    // A bound against a hang only, wide for a busy machine: the capture's
+    // check of each length shows a track that played on.
     const bool ended =
-        test::wait_until([&] { return BASS_ChannelIsActive(stream) == BASS_ACTIVE_STOPPED; }, 20000);
+        test::wait_until([&] { return BASS_ChannelIsActive(stream) == BASS_ACTIVE_STOPPED; }, 60000);
     BASS_StreamFree(stream);
     say((ended ? "played " : "did not end ") + path);
     return ended;
