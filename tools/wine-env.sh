@@ -113,10 +113,13 @@ zyn_wine_up() {
 # that never comes (its input a FIFO it holds open itself) keeps one desktop for
 # the whole run.
 zyn_keep_desktop() {
-    pgrep -f "set /p zyn_desktop_keeper=" >/dev/null 2>&1 && return 0
-    local fifo=$zyn_run_dir/desktop-keeper.fifo
+    # One keeper per prefix: each prefix has a wineserver and desktop of its own.
+    local name
+    name=zyn_desktop_keeper_$(printf '%s' "$WINEPREFIX" | md5sum | cut -c1-8)
+    pgrep -f "set /p $name=" >/dev/null 2>&1 && return 0
+    local fifo=$zyn_run_dir/$name.fifo
     [ -p "$fifo" ] || { rm -f "$fifo"; mkfifo "$fifo"; }
-    (wine cmd.exe /c "set /p zyn_desktop_keeper=" <>"$fifo" >/dev/null 2>&1 &)
+    (wine cmd.exe /c "set /p $name=" <>"$fifo" >/dev/null 2>&1 &)
 }
 
 zyn_wine_down() {
