@@ -1,5 +1,7 @@
 #include "overlay/overlay_context.h"
 
+#include <windows.h>
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -30,6 +32,24 @@ bool font_present(const char* path) {
     return std::filesystem::exists(path, error) && is_usable_font_file(path);
 }
 
+// The atlas made off the render thread, and the thread that makes it.
+struct FontBuild {
+    ImFontAtlas* atlas = nullptr;
+    HANDLE builder = nullptr;  // closed by the render thread's wait
+    std::vector<std::string> texts;
+};
+FontBuild font_build;
+
+DWORD WINAPI build_font_atlas(LPVOID) {
+    load_overlay_fonts(*font_build.atlas, glyph_ranges_in_use(font_build.texts));
+    unsigned char* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    // Rasterises, and converts to the 32-bit form every backend uploads.
+    font_build.atlas->GetTexDataAsRGBA32(&pixels, &width, &height);
+    return 0;
+}
+
 }  // namespace
 
 bool is_usable_font_file(const char* path) {
@@ -49,10 +69,33 @@ bool is_usable_font_file(const char* path) {
 
 void create_overlay_context(const std::vector<std::string>& texts) {
     IMGUI_CHECKVERSION();
-    ImGui::CreateContext(nullptr);
+    // Nothing reads a shared atlas before the first frame, which waits for it.
+    ImGui::CreateContext(font_build.atlas);
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
-    load_overlay_fonts(io, glyph_ranges_in_use(texts));
+    if (font_build.atlas == nullptr) {
+        load_overlay_fonts(*io.Fonts, glyph_ranges_in_use(texts));
+    }
+}
+
+void start_building_overlay_fonts(const std::vector<std::string>& texts) {
+    if (font_build.atlas != nullptr) {
+        return;
+    }
+    font_build.texts = texts;
+    font_build.atlas = IM_NEW(ImFontAtlas);
+    font_build.builder = CreateThread(nullptr, 0, build_font_atlas, nullptr, 0, nullptr);
+    if (font_build.builder == nullptr) {
+        build_font_atlas(nullptr);  // on this thread, still not the render thread
+    }
+}
+
+void wait_for_overlay_fonts() {
+    if (font_build.builder != nullptr) {
+        WaitForSingleObject(font_build.builder, INFINITE);
+        CloseHandle(font_build.builder);
+        font_build.builder = nullptr;
+    }
 }
 
 const ImWchar* glyph_ranges_in_use(const std::vector<std::string>& texts) {
@@ -67,19 +110,18 @@ const ImWchar* glyph_ranges_in_use(const std::vector<std::string>& texts) {
     return ranges.Data;
 }
 
-void load_overlay_fonts(ImGuiIO& io, const ImWchar* glyph_ranges) {
+void load_overlay_fonts(ImFontAtlas& atlas, const ImWchar* glyph_ranges) {
     if (!font_present(BASE_FONT_FILE)) {
         return;
     }
-    io.Fonts->AddFontFromFileTTF(BASE_FONT_FILE, BASE_FONT_PIXELS, nullptr, glyph_ranges);
+    atlas.AddFontFromFileTTF(BASE_FONT_FILE, BASE_FONT_PIXELS, nullptr, glyph_ranges);
     if (font_present(EMOJI_FONT_FILE)) {
         const ImFontConfig emoji_config = merged_font_config();
-        io.Fonts->AddFontFromFileTTF(EMOJI_FONT_FILE, EMOJI_FONT_PIXELS, &emoji_config,
-                                     glyph_ranges);
+        atlas.AddFontFromFileTTF(EMOJI_FONT_FILE, EMOJI_FONT_PIXELS, &emoji_config, glyph_ranges);
     }
     if (font_present(JAPANESE_FONT_FILE)) {
         const ImFontConfig japanese_config = merged_font_config();
-        io.Fonts->AddFontFromFileTTF(JAPANESE_FONT_FILE, JAPANESE_FONT_PIXELS, &japanese_config,
-                                     glyph_ranges);
+        atlas.AddFontFromFileTTF(JAPANESE_FONT_FILE, JAPANESE_FONT_PIXELS, &japanese_config,
+                                 glyph_ranges);
     }
 }

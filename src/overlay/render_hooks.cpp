@@ -107,6 +107,7 @@ void run_overlay_frame() {
     if (!shown_last_frame) {
         shown_last_frame = true;
         forget_typed_text();
+        wait_for_overlay_fonts();
     }
     begin_overlay_frame();
     draw_control_window();

@@ -39,7 +39,35 @@ FlowState read_flow_state() {
     return *reinterpret_cast<const volatile std::uint8_t*>(host::FLOW_STATE);
 }
 
-DWORD WINAPI player_thread_main(LPVOID) {
+// Guards the output's pause against the flag that asks for it: the hold can
+// be asked for or released while the output is still opening.
+std::mutex output_pause_lock;
+
+// Set once the player thread has tried to open the output (made by
+// start_player; null before).
+std::atomic<HANDLE> output_tried{nullptr};
+
+// Opening the output can take seconds: it happens here, on the player's own
+// thread, never on the game's render thread.
+void open_audio_output(HWND window) {
+    if ((BASS_GetVersion() >> 16) != BASS_VERSION_EXPECTED) {
+        show_problem(window, "An incorrect version of BASS.DLL was loaded!");
+    }
+    std::lock_guard pause(output_pause_lock);
+    if (BASS_Init(-1, 44100, 0, window, nullptr)) {
+        log_note("Audio output: " + audio_output_description());
+    } else {
+        log_note("No audio output: " + audio_error_reason());
+        show_problem(window, "Can't initialize device!\nNo audio will play for this session!");
+    }
+    if (player.paused.load()) {
+        BASS_Pause();
+    }
+    SetEvent(output_tried.load());
+}
+
+DWORD WINAPI player_thread_main(LPVOID window) {
+    open_audio_output(static_cast<HWND>(window));
     for (;;) {
         poll_player();
         Sleep(POLL_PERIOD_MS);
@@ -62,28 +90,26 @@ void start_player(HWND window) {
                                         host::INTRO_MOVIE_PACKAGES.end());
         intro_movies.store(&movies);
     }
-    if ((BASS_GetVersion() >> 16) != BASS_VERSION_EXPECTED) {
-        show_problem(window, "An incorrect version of BASS.DLL was loaded!");
-    }
-    if (BASS_Init(-1, 44100, 0, window, nullptr)) {
-        log_note("Audio output: " + audio_output_description());
-    } else {
-        log_note("No audio output: " + audio_error_reason());
-        show_problem(window, "Can't initialize device!\nNo audio will play for this session!");
-    }
-    set_volume(player.volume);
+    set_volume(player.volume);  // kept by the output until it opens
     {
         std::lock_guard transport(player.transport_lock);
         shuffle_order();
     }
     if (hold_music_at_start.load()) {
-        player.paused.store(true);
-        BASS_Pause();
+        player.paused.store(true);  // the output opens paused
     }
     player.flow_state.store(read_flow_state());
-    player_thread = CreateThread(nullptr, 0, player_thread_main, nullptr, 0, nullptr);
+    output_tried.store(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    player_thread = CreateThread(nullptr, 0, player_thread_main, window, 0, nullptr);
     if (player_thread == nullptr) {
+        SetEvent(output_tried.load());
         show_problem(window, "Can't start the music player!\nNo audio will play for this session!");
+    }
+}
+
+void wait_for_audio_output() {
+    if (const HANDLE tried = output_tried.load()) {
+        WaitForSingleObject(tried, INFINITE);
     }
 }
 
@@ -148,17 +174,20 @@ void stop_track(std::size_t channel) {
 }
 
 void skip_track() {
+    wait_for_audio_output();  // a track started before would have nowhere to play
     std::lock_guard transport(player.transport_lock);
     stop_track(0);
     play_next_track();
 }
 
 void pause_music() {
+    std::lock_guard pause(output_pause_lock);
     player.paused.store(true);
     BASS_Pause();
 }
 
 void resume_music() {
+    std::lock_guard pause(output_pause_lock);
     player.paused.store(false);
     BASS_Start();
 }

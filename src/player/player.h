@@ -54,13 +54,18 @@ extern HANDLE player_thread;
 // has created that hook; everywhere else the music plays from the start.
 extern std::atomic<bool> hold_music_at_start;
 
-// Opens the audio output, makes the first order and starts the player thread,
-// with the music held when hold_music_at_start says so. Problems are shown in
-// a "ZYN BASS" message box owned by `window` and the rest goes on. Runs once:
+// Makes the first order and starts the player thread, which opens the audio
+// output before its first poll, held when hold_music_at_start says so; the
+// game's thread does not wait for the device. Problems are shown in a
+// "ZYN BASS" message box owned by `window` and the rest goes on. Runs once:
 // later calls (the overlay's first frame after the music already started on
 // the game's window) do nothing. Never from DllMain: opening the audio there
 // hangs.
 void start_player(HWND window);
+
+// Returns once the player thread has tried to open the audio output, at
+// once before start_player.
+void wait_for_audio_output();
 
 // One poll of the player thread.
 void poll_player();
@@ -71,7 +76,8 @@ void play_track(std::uint32_t track, std::size_t channel);
 void start_stream(const std::string& path, std::size_t channel);
 void stop_track(std::size_t channel);
 
-// Stops the current track and starts the next one, under transport_lock.
+// Stops the current track and starts the next one, under transport_lock,
+// once the output is open.
 void skip_track();
 
 void pause_music();

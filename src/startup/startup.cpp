@@ -6,6 +6,8 @@
 
 #include "config/configuration.h"
 #include "hook/hook_table.h"
+#include "overlay/control_window.h"
+#include "overlay/overlay_context.h"
 #include "overlay/render_hooks.h"
 #include "overlay/render_watch.h"
 #include "startup/crash_dump.h"
@@ -86,6 +88,8 @@ static void run_startup_steps(void*) {
     // From here on hooks jump into this library (the kit turns each render
     // hook on as it binds it): it must stay loaded.
     game_code_changed = true;
+    // The names are known now; the game's render thread will only upload it.
+    start_building_overlay_fonts(control_window_texts());
     const RenderBinding binding = bind_render_hooks();
     report_step_done("render");
     hook_enable(all_hooks);

@@ -6,8 +6,8 @@ Prints one table per render API.
     startup_cost_benchmark.py --build BUILD_DIR [--plugin ASI] [--rounds N] [API...]
 
 Per run of the host: the wall-clock time of the first frame (the plug-in sets
-the player and the overlay up on it), of the first frame after F11 and of a
-shown frame; and the process's private memory once started (hidden), shown,
+the player and the overlay up on it), of the three frames after F11 together
+(the window's first frame among them) and of a shown frame; and the process's private memory once started (hidden), shown,
 and with the Playlist menu open, each against the same host without the
 plug-in. --plugin measures another build of the plug-in (an older one, for a
 before and after). The figures are medians over the rounds; music is a
@@ -30,8 +30,8 @@ WITH_PLUGIN = f"""
     wait 30 frames
     memory hidden
     press F11
+    measure first-shown 3
     wait until drawn 795 5
-    measure first-shown 1
     wait 10 frames
     measure shown {SHOWN_FRAMES}
     memory shown
@@ -43,7 +43,7 @@ WITHOUT_PLUGIN = f"""
     measure first-frame 1
     wait 30 frames
     memory hidden
-    measure first-shown 1
+    measure first-shown 3
     wait 10 frames
     measure shown {SHOWN_FRAMES}
     memory shown
@@ -74,7 +74,9 @@ def run_once(build, api, fonts, plugin):
                        env={"LC_ALL": "ja_JP.UTF-8"})
         if run.code != 0 or not run.records("memory"):
             raise RuntimeError(f"{api}: the host failed\n{run.describe()}")
-        times = {name: int(wall) / int(frames) / 1000
+        # Per frame, but the frames after F11 together: the key reaches the
+        # window during one of them, and the window shows on the next.
+        times = {name: int(wall) / (1 if name == "first-shown" else int(frames)) / 1000
                  for name, frames, _, _, wall in run.records("measure")}
         memory = {name: int(private) / 2**20 for name, private, _ in run.records("memory")}
         return times, memory
@@ -94,7 +96,7 @@ def main():
           "of private memory added to the host's")
     for api in args.apis:
         print(f"\n== {api}")
-        print(f"{'fonts':7}{'first':>8}{'1st F11':>9}{'shown':>8}{'first/shown':>12}"
+        print(f"{'fonts':7}{'first':>8}{'3 at F11':>9}{'shown':>8}{'first/shown':>12}"
               f"{'hidden':>8}{'shown':>8}{'playlist':>9}")
         for fonts in [False, True]:
             runs = [(run_once(build, api, fonts, None), run_once(build, api, fonts, plugin))

@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
                 rounds);
     measure("whole alphabets (before)", rounds, load_whole_alphabets);
     measure("names in use (after)", rounds, [](ImGuiIO& io) {
-        load_overlay_fonts(io, glyph_ranges_in_use(JAPANESE_NAMES));
+        load_overlay_fonts(*io.Fonts, glyph_ranges_in_use(JAPANESE_NAMES));
     });
     return 0;
 }

@@ -157,4 +157,23 @@ TEST_F(OverlayContextTest, LatinKanaKanjiAndEmojiOfTheNamesComeFromOneFontOf18Pi
     }
 }
 
+// The start-up reads and rasterises the fonts; the render thread's first
+// frame only waits for the atlas, already built, and uploads it.
+TEST_F(OverlayContextTest, TheAtlasOfTheNamesIsBuiltOffTheRenderThread) {
+    place(game_folder.path, BASE_FONT_FILE, FontFile::Real, LATIN_FONT);
+    place(game_folder.path, JAPANESE_FONT_FILE, FontFile::Real, JAPANESE_FONT);
+    start_building_overlay_fonts({"\xE3\x81\x82 - \xE3\x82\xA2"});  // hiragana a, katakana a
+    create_overlay_context({"\xE6\xBC\xA2"});  // kanji kan: the builder's names count
+    wait_for_overlay_fonts();
+    ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+    ASSERT_TRUE(atlas.IsBuilt());
+    ASSERT_NE(atlas.TexPixelsRGBA32, nullptr);
+    ASSERT_EQ(atlas.Fonts.Size, 1);
+    const ImFont& font = *atlas.Fonts[0];
+    EXPECT_EQ(font.FontSize, 18.0f);
+    EXPECT_NE(font.FindGlyphNoFallback(0x3042), nullptr);
+    EXPECT_NE(font.FindGlyphNoFallback(0x30A2), nullptr);
+    EXPECT_EQ(font.FindGlyphNoFallback(0x6F22), nullptr);
+}
+
 }  // namespace

@@ -53,6 +53,7 @@ struct PlayerTest : ::testing::Test {
     void start() {
         start_player(nullptr);
         ASSERT_NE(player_thread, nullptr);
+        wait_for_audio_output();
     }
     AudioHandle current_stream() {
         std::lock_guard transport(player.transport_lock);
