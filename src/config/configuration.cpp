@@ -15,6 +15,7 @@
 #include "startup/startup.h"
 
 std::string config_path = "zyn.x86.ini";
+CoreSettings core_settings;
 void (*configuration_scan)() = scan_playlist;
 
 namespace {
@@ -197,6 +198,9 @@ void load_configuration_in(const std::string& library_folder) {
     }
     if (const char* name = ini_doc_lookup(loaded.get(), "core", "playlist")) {
         playlist.name = name;
+    }
+    if (const char* toast = ini_doc_lookup(loaded.get(), "core", "toast")) {
+        core_settings.toast = std::string(toast) != "0";
     }
     playlist.folder = library_folder + playlist.name;
     configuration_scan();

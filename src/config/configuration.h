@@ -19,6 +19,12 @@
 // "zyn.x86.ini" until the configuration is loaded, then its full path.
 extern std::string config_path;
 
+// Settings of "core" that are read when present and never written.
+struct CoreSettings {
+    bool toast = true;  // "toast" = "0" turns the now-playing toast off
+};
+extern CoreSettings core_settings;
+
 // The full path of the plug-in's folder, ending in one backslash.
 const std::string& module_folder();
 

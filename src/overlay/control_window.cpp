@@ -15,26 +15,6 @@ namespace {
 
 constexpr float VOLUME_SLIDER_WIDTH = 50.0f;
 
-// Names come in the ANSI code page, as Windows gave them to the scan; Dear
-// ImGui reads UTF-8. Unconverted, "Sigur R\xf3s" would show as "Sigur R?s".
-std::string shown_text(const std::string& text) {
-    const bool plain_ascii = std::all_of(text.begin(), text.end(),
-                                         [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (plain_ascii || GetACP() == CP_UTF8) {
-        return text;
-    }
-    const int size = static_cast<int>(text.size());
-    const int wide_size = MultiByteToWideChar(CP_ACP, 0, text.data(), size, nullptr, 0);
-    std::wstring wide(wide_size, L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text.data(), size, wide.data(), wide_size);
-    const int utf8_size =
-        WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_size, nullptr, 0, nullptr, nullptr);
-    std::string utf8(utf8_size, '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_size, utf8.data(), utf8_size, nullptr,
-                        nullptr);
-    return utf8;
-}
-
 void show_actions_menu() {
     if (!ImGui::BeginMenu("Actions", true)) {
         return;
@@ -57,6 +37,24 @@ void show_actions_menu() {
 }
 
 }  // namespace
+
+std::string shown_text(const std::string& text) {
+    const bool plain_ascii = std::all_of(text.begin(), text.end(),
+                                         [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (plain_ascii || GetACP() == CP_UTF8) {
+        return text;
+    }
+    const int size = static_cast<int>(text.size());
+    const int wide_size = MultiByteToWideChar(CP_ACP, 0, text.data(), size, nullptr, 0);
+    std::wstring wide(wide_size, L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text.data(), size, wide.data(), wide_size);
+    const int utf8_size =
+        WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_size, nullptr, 0, nullptr, nullptr);
+    std::string utf8(utf8_size, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_size, utf8.data(), utf8_size, nullptr,
+                        nullptr);
+    return utf8;
+}
 
 void draw_control_window() {
     const bool hidden = overlay_hidden.load();

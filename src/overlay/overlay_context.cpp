@@ -47,6 +47,9 @@ DWORD WINAPI build_font_atlas(LPVOID) {
     int height = 0;
     // Rasterises, and converts to the 32-bit form every backend uploads.
     font_build.atlas->GetTexDataAsRGBA32(&pixels, &width, &height);
+    // The font files, megabytes each, are not needed once the atlas exists:
+    // the backends take the pixels again after a lost device, never rebuild.
+    font_build.atlas->ClearInputData();
     return 0;
 }
 

@@ -14,6 +14,7 @@
 #include "overlay/control_window.h"
 #include "overlay/game_window.h"
 #include "overlay/input_hook.h"
+#include "overlay/now_playing_toast.h"
 #include "overlay/overlay_context.h"
 #include "overlay/overlay_lock.h"
 #include "player/player.h"
@@ -95,22 +96,31 @@ void set_up_overlay(std::int32_t api, HWND window, InitBackend init_backend) {
 void forget_typed_text() { ImGui::GetIO().ClearInputCharacters(); }
 
 // Nothing is drawn before the set-up is done, or at all where it found no
-// device to draw with. While hidden, a frame costs the game one flag test:
-// no Dear ImGui frame, no call into Windows.
+// device to draw with. While hidden with no toast to show, a frame costs the
+// game two flag tests: no Dear ImGui frame, no call into Windows.
 void run_overlay_frame() {
-    static bool shown_last_frame = false;
-    if (!overlay_ready.load() || overlay_hidden.load()) {
-        shown_last_frame = false;
+    static bool window_shown_last_frame = false;
+    if (!overlay_ready.load()) {
+        return;
+    }
+    const bool window_shown = !overlay_hidden.load();
+    if (!window_shown && !now_playing_toast_due()) {
+        window_shown_last_frame = false;
         return;
     }
     std::lock_guard hold(dear_imgui_lock);
-    if (!shown_last_frame) {
-        shown_last_frame = true;
+    if (window_shown && !window_shown_last_frame) {
         forget_typed_text();
-        wait_for_overlay_fonts();
     }
+    window_shown_last_frame = window_shown;
+    wait_for_overlay_fonts();
+    // Under a toast alone the game's cursor stays the game's.
+    ImGuiIO& io = ImGui::GetIO();
+    io.ConfigFlags = window_shown ? io.ConfigFlags & ~ImGuiConfigFlags_NoMouseCursorChange
+                                  : io.ConfigFlags | ImGuiConfigFlags_NoMouseCursorChange;
     begin_overlay_frame();
     draw_control_window();
+    draw_now_playing_toast();
     end_overlay_frame();
 }
 

@@ -161,6 +161,7 @@ void start_stream(const std::string& path, std::size_t channel) {
         return;
     }
     player.playing.store(true);
+    player.tracks_started.fetch_add(1);
     show_banner(path);
 }
 

@@ -25,6 +25,8 @@ struct PlayerState {
     std::int32_t volume = 25;  // 0 to 100; the slider writes it, on the render thread
     std::atomic<bool> paused{false};
     std::atomic<bool> playing{false};
+    // Tracks that began to play, counted: the overlay's toast watches it.
+    std::atomic<std::uint32_t> tracks_started{0};
     // The flow state the thread read last (NO_FLOW_STATE outside the hosted game).
     std::atomic<FlowState> flow_state{0};
 

@@ -6,12 +6,13 @@ Prints one table per render API.
     startup_cost_benchmark.py --build BUILD_DIR [--plugin ASI] [--rounds N] [API...]
 
 Per run of the host: the wall-clock time of the first frame (the plug-in sets
-the player and the overlay up on it), of the three frames after F11 together
-(the window's first frame among them) and of a shown frame; and the process's private memory once started (hidden), shown,
-and with the Playlist menu open, each against the same host without the
-plug-in. --plugin measures another build of the plug-in (an older one, for a
-before and after). The figures are medians over the rounds; music is a
-library of Japanese names.
+the player and the overlay up on it; also the game thread's CPU time in it), of the three frames after F11 together
+(the window's first frame among them) and of a shown frame, beside the same
+host's without the plug-in (the "bare" columns); and the process's private
+memory once started (hidden), shown, and with the Playlist menu open, each
+against the same host without the plug-in. --plugin measures another build of
+the plug-in (an older one, for a before and after). The figures are medians
+over the rounds; music is a library of Japanese names.
 """
 import argparse
 import os
@@ -78,6 +79,9 @@ def run_once(build, api, fonts, plugin):
         # window during one of them, and the window shows on the next.
         times = {name: int(wall) / (1 if name == "first-shown" else int(frames)) / 1000
                  for name, frames, _, _, wall in run.records("measure")}
+        # On a busy machine the wall clock also counts other programs' time.
+        times.update({name + " cpu": int(cpu) / 1000
+                      for name, _, cpu, _, _ in run.records("measure") if name == "first-frame"})
         memory = {name: int(private) / 2**20 for name, private, _ in run.records("memory")}
         return times, memory
 
@@ -96,8 +100,9 @@ def main():
           "of private memory added to the host's")
     for api in args.apis:
         print(f"\n== {api}")
-        print(f"{'fonts':7}{'first':>8}{'3 at F11':>9}{'shown':>8}{'first/shown':>12}"
-              f"{'hidden':>8}{'shown':>8}{'playlist':>9}")
+        print(f"{'fonts':7}{'first':>8}{'bare':>8}{'cpu':>8}{'bare':>8}{'3 at F11':>9}"
+              f"{'bare':>8}{'shown':>8}{'first/shown':>12}{'hidden':>8}{'shown':>8}"
+              f"{'playlist':>9}")
         for fonts in [False, True]:
             runs = [(run_once(build, api, fonts, None), run_once(build, api, fonts, plugin))
                     for _ in range(args.rounds)]
@@ -105,11 +110,16 @@ def main():
             def time(name):
                 return median(with_it[0][name] for _, with_it in runs)
 
+            def bare_time(name):
+                return median(bare[0][name] for bare, _ in runs)
+
             def added(name):
                 return median(with_it[1][name] - bare[1][name] for bare, with_it in runs)
 
             print(f"{'yes' if fonts else 'no':7}{time('first-frame'):8.1f}"
-                  f"{time('first-shown'):9.1f}{time('shown'):8.1f}"
+                  f"{bare_time('first-frame'):8.1f}{time('first-frame cpu'):8.1f}"
+                  f"{bare_time('first-frame cpu'):8.1f}{time('first-shown'):9.1f}"
+                  f"{bare_time('first-shown'):8.1f}{time('shown'):8.1f}"
                   f"{time('first-frame') / time('shown'):12.1f}"
                   f"{added('hidden'):8.1f}{added('shown'):8.1f}"
                   f"{added('playlist'):9.1f}", flush=True)

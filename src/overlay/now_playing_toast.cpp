@@ -1,0 +1,71 @@
+#include "overlay/now_playing_toast.h"
+
+#include <windows.h>
+
+#include <imgui.h>
+
+#include <cstdint>
+#include <string>
+
+#include "config/configuration.h"
+#include "overlay/control_window.h"
+#include "player/player.h"
+#include "startup/host_game.h"
+
+namespace {
+
+constexpr ULONGLONG SHOWN_MS = 4000;
+constexpr ULONGLONG FADE_MS = 500;
+constexpr float CORNER_MARGIN = 16.0f;
+constexpr ImGuiWindowFlags TOAST_FLAGS =
+    ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoInputs | ImGuiWindowFlags_NoNav |
+    ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoSavedSettings |
+    ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoMove;
+
+// Render thread only.
+struct Toast {
+    std::uint32_t tracks_seen = 0;  // player.tracks_started when last looked at
+    bool showing = false;
+    ULONGLONG since = 0;
+    std::string text;  // UTF-8
+};
+Toast toast;
+
+bool toast_wanted() { return core_settings.toast && game_id != HOSTED_GAME; }
+
+}  // namespace
+
+bool now_playing_toast_due() {
+    return toast.showing || (player.tracks_started.load() != toast.tracks_seen && toast_wanted());
+}
+
+void draw_now_playing_toast() {
+    const std::uint32_t started = player.tracks_started.load();
+    if (started != toast.tracks_seen) {
+        toast.tracks_seen = started;
+        if (toast_wanted()) {
+            toast.text = shown_text(copy_now_playing());
+            toast.since = GetTickCount64();
+            toast.showing = true;
+        }
+    }
+    if (!toast.showing) {
+        return;
+    }
+    const ULONGLONG age = GetTickCount64() - toast.since;
+    if (age >= SHOWN_MS + FADE_MS) {
+        toast.showing = false;
+        return;
+    }
+    const float alpha =
+        age <= SHOWN_MS ? 1.0f : 1.0f - static_cast<float>(age - SHOWN_MS) / FADE_MS;
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    ImGui::SetNextWindowPos(ImVec2(display.x - CORNER_MARGIN, display.y - CORNER_MARGIN),
+                            ImGuiCond_Always, ImVec2(1.0f, 1.0f));
+    ImGui::PushStyleVar(ImGuiStyleVar_Alpha, alpha);
+    if (ImGui::Begin("##now playing", nullptr, TOAST_FLAGS)) {
+        ImGui::TextUnformatted(toast.text.c_str());
+    }
+    ImGui::End();
+    ImGui::PopStyleVar();
+}
