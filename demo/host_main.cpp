@@ -6,7 +6,7 @@
 //   zyn_demo_host --script FILE [--report FILE] [--api API] [--no-plugin]
 //                 [--occupy-plugin-base] [--size WIDTHxHEIGHT] [--load-module DLL]...
 //                 [--window-thread] [--mouse-storm FRAMES] [--render-late MS]
-//                 [--no-focus-window] [--unbind-targets]
+//                 [--no-focus-window] [--unbind-targets] [--foreign-end-scene-patch]
 // --occupy-plugin-base takes the plug-in's preferred address first, so that
 // it is loaded (relocated) elsewhere.
 // API is d3d9 (the default), d3d10, d3d11, opengl or none.
@@ -21,6 +21,8 @@
 //                        window exists
 //   --no-focus-window    Direct3D 9: the device is made without a focus window
 //   --unbind-targets     Direct3D 10 and 11: no target is bound at Present
+//   --foreign-end-scene-patch   Direct3D 9: another tool has put a thunk that no
+//                        hooking engine can move in EndScene's place
 //
 // Report lines are tab-separated, the first field naming the record:
 //   plugin <loaded|disabled>          startup <exit code of its start-up thread>
@@ -41,6 +43,7 @@
 //   codepage <the ANSI code page>     typed <what WM_CHAR brought the game, as UTF-8>
 //   bindings-changed <Presents after which the game's targets or viewport were others>
 //   timeout <script line> <the condition of a wait that did not come true>
+//   foreign-patch <the real EndScene> <the other tool's thunk now in its place>
 // Exit codes: 0 done, 2 bad command line or script, 3 the game image or the
 // render API cannot be set up, 4 the plug-in cannot be loaded, 5 a wait timed
 // out.
@@ -59,6 +62,7 @@
 #include <vector>
 
 #include "game_image.h"
+#include "host_foreign_patch.h"
 #include "host_late_render.h"
 #include "host_mouse_storm.h"
 #include "host_render.h"
@@ -88,6 +92,7 @@ struct Options {
     bool window_thread = false;
     int mouse_storm_frames = 0;
     int render_late_ms = -1;
+    bool foreign_end_scene_patch = false;
 };
 
 std::atomic<bool> quit_requested{false};
@@ -168,6 +173,8 @@ Options parse_options(int argc, char** argv) {
             render_quirks.no_focus_window = true;
         } else if (arg == "--unbind-targets") {
             render_quirks.unbind_targets = true;
+        } else if (arg == "--foreign-end-scene-patch") {
+            options.foreign_end_scene_patch = true;
         } else if (arg == "--size") {
             if (std::sscanf(value().c_str(), "%dx%d", &options.width, &options.height) != 2 ||
                 options.width < 64 || options.height < 64 || options.width > 4096 ||
@@ -182,7 +189,11 @@ Options parse_options(int argc, char** argv) {
         fail(2, "usage: zyn_demo_host --script FILE [--report FILE] "
                 "[--api d3d9|d3d10|d3d11|opengl|none] [--no-plugin] [--occupy-plugin-base] [--size WIDTHxHEIGHT] "
                 "[--load-module DLL]... [--window-thread] [--mouse-storm FRAMES] [--render-late MS] "
-                "[--no-focus-window] [--unbind-targets]");
+                "[--no-focus-window] [--unbind-targets] [--foreign-end-scene-patch]");
+    }
+    if (options.foreign_end_scene_patch &&
+        (options.api != HostRenderApi::D3D9 || options.render_late_ms >= 0)) {
+        fail(2, "--foreign-end-scene-patch needs --api d3d9, loaded at the start");
     }
     return options;
 }
@@ -511,6 +522,12 @@ int main(int argc, char** argv) {
     const bool render_late = options.render_late_ms >= 0;
     if (!render_late && !load_render_module(options.api)) {
         fail(3, "the render API's module is missing: " + options.api_name);
+    }
+    if (options.foreign_end_scene_patch) {
+        std::string error;
+        if (!patch_end_scene_as_another_tool(error)) {
+            fail(3, error);
+        }
     }
     if (options.load_plugin) {
         load_plugin(options);

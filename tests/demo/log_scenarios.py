@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The log file beside the plug-in, as a player would send it: what was
-detected, the audio output, the render API, the configuration file, each
-track that could not be opened, and a folder where no log can be written.
+detected, the audio output, the render API and whether its hooks could be
+bound, the configuration file, each track that could not be opened, and a
+folder where no log can be written.
 
     log_scenarios.py --build BUILD_DIR SCENARIO
 """
@@ -10,7 +11,8 @@ import re
 import stat
 import sys
 
-from scenario_support import check, make_tone, run_host, run_scenarios
+from scenario_support import (captured_sound, check, frequency, loud_part, make_tone, run_host,
+                              run_scenarios)
 
 LOG = "zyn.x86.log"
 HEADER = re.compile(r"\[ INFO \] ZYN \S+ in (.*)")
@@ -38,6 +40,11 @@ def game_1_with_a_bad_track(folder):
               os.path.join(folder, "Music", "Band - Liar.mp3"))
     with open(os.path.join(folder, "Music", "Band - Broken.ogg"), "wb") as broken:
         broken.write(b"OggS" + bytes(range(256)) * 8)
+
+
+def game_1_with_a_song(folder):
+    os.makedirs(os.path.join(folder, "Music"))
+    make_tone(os.path.join(folder, "Music", "Band - Song.wav"), 5, 440)
 
 
 def read_only_configuration(folder):
@@ -71,6 +78,12 @@ CASES = [
       "Render API: Vulkan, which the overlay cannot draw into"]),
     ("read-only configuration", read_only_configuration, ["--api", "none"], "SPEED2.exe", {},
      "wait 1 frames\n", ["Configuration not written: "]),
+    # Another tool's thunk in EndScene's place cannot be hooked: no overlay,
+    # but the music, and the reset hook bound before it passes resets on.
+    ("game 1, a failed hook", game_1_with_a_song, ["--api", "d3d9", "--foreign-end-scene-patch"],
+     "SPEED2.exe", {},
+     "package FrontEnd.fng\nflow 3\nwait until tone 440\nwait until captured 500 ms\nreset\n",
+     ["Render API: Direct3D 9, hooks not bound"]),
 ]
 
 
@@ -101,6 +114,13 @@ def log_tells_what_happened(build, folder):
                   f"{name}: the failure names no file and reason: {failure}", run)
             check(not any("Liar" in line for line in lines),
                   f"{name}: the file whose extension lies did not play", run)
+        if name == "game 1, a failed hook":
+            check(run.records("messagebox") == [["ZYN", "Failed to hook DirectX 9!"]] and
+                  run.records("reset") == [["0x0"]], f"{name}: no message, or the reset failed",
+                  run)
+            music = loud_part(captured_sound(capture))
+            check(len(music) > 22050 and abs(frequency(music) - 440) < 20,
+                  f"{name}: {len(music) / 44100:.2f} s of {frequency(music):.0f} Hz", run)
         if name == "read-only configuration":
             check(any(line.startswith("[ INFO ] Configuration not written: ") and
                       line.endswith("(5)") for line in lines),
