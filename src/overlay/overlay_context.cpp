@@ -49,7 +49,15 @@ DWORD WINAPI build_font_atlas(LPVOID) {
     font_build.atlas->GetTexDataAsRGBA32(&pixels, &width, &height);
     // The font files, megabytes each, are not needed once the atlas exists:
     // the backends take the pixels again after a lost device, never rebuild.
-    font_build.atlas->ClearInputData();
+    // (ClearInputData would also drop the mouse cursor's shapes, which the
+    // shown window draws.)
+    for (ImFontConfig& config : font_build.atlas->ConfigData) {
+        if (config.FontDataOwnedByAtlas) {
+            IM_FREE(config.FontData);
+            config.FontData = nullptr;
+            config.FontDataSize = 0;
+        }
+    }
     return 0;
 }
 

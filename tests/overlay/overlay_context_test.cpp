@@ -174,6 +174,13 @@ TEST_F(OverlayContextTest, TheAtlasOfTheNamesIsBuiltOffTheRenderThread) {
     EXPECT_NE(font.FindGlyphNoFallback(0x3042), nullptr);
     EXPECT_NE(font.FindGlyphNoFallback(0x30A2), nullptr);
     EXPECT_EQ(font.FindGlyphNoFallback(0x6F22), nullptr);
+    // The font files are let go; what the shown window draws stays.
+    for (const ImFontConfig& config : atlas.ConfigData) {
+        EXPECT_EQ(config.FontData, nullptr);
+    }
+    ImVec2 offset, size, border_uv[2], fill_uv[2];
+    EXPECT_TRUE(
+        atlas.GetMouseCursorTexData(ImGuiMouseCursor_Arrow, &offset, &size, border_uv, fill_uv));
 }
 
 }  // namespace
