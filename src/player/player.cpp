@@ -40,7 +40,9 @@ FlowState read_flow_state() {
 }
 
 // Guards the output's pause against the flag that asks for it: the hold can
-// be asked for or released while the output is still opening.
+// be asked for or released while the output is still opening. The game's
+// thread takes it, so it is held for a flag and a pause call, never across
+// the open, which may wait on the game's window.
 std::mutex output_pause_lock;
 
 // Set once the player thread has tried to open the output (made by
@@ -53,17 +55,25 @@ void open_audio_output(HWND window) {
     if ((BASS_GetVersion() >> 16) != BASS_VERSION_EXPECTED) {
         show_problem(window, "An incorrect version of BASS.DLL was loaded!");
     }
-    std::lock_guard pause(output_pause_lock);
     if (BASS_Init(-1, 44100, 0, window, nullptr)) {
         log_note("Audio output: " + audio_output_description());
     } else {
         log_note("No audio output: " + audio_error_reason());
         show_problem(window, "Can't initialize device!\nNo audio will play for this session!");
     }
-    if (player.paused.load()) {
-        BASS_Pause();
+    {
+        // A pause asked for since the open acted on the output itself.
+        std::lock_guard pause(output_pause_lock);
+        if (player.paused.load()) {
+            BASS_Pause();
+        }
     }
     SetEvent(output_tried.load());
+}
+
+bool audio_output_tried() {
+    const HANDLE tried = output_tried.load();
+    return tried != nullptr && WaitForSingleObject(tried, 0) == WAIT_OBJECT_0;
 }
 
 DWORD WINAPI player_thread_main(LPVOID window) {
@@ -175,7 +185,11 @@ void stop_track(std::size_t channel) {
 }
 
 void skip_track() {
-    wait_for_audio_output();  // a track started before would have nowhere to play
+    // Before the output is open a track would have nowhere to play; the game's
+    // thread does not wait for the open: the Skip is let go.
+    if (!audio_output_tried()) {
+        return;
+    }
     std::lock_guard transport(player.transport_lock);
     stop_track(0);
     play_next_track();

@@ -78,8 +78,8 @@ void play_track(std::uint32_t track, std::size_t channel);
 void start_stream(const std::string& path, std::size_t channel);
 void stop_track(std::size_t channel);
 
-// Stops the current track and starts the next one, under transport_lock,
-// once the output is open.
+// Stops the current track and starts the next one, under transport_lock;
+// nothing before the player thread has tried to open the output.
 void skip_track();
 
 void pause_music();
