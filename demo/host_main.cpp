@@ -694,6 +694,7 @@ int main(int argc, char** argv) {
                 add_report({"timeout", std::to_string(wait.step->line), escaped(wait.step->text)});
                 write_report(options, frames);
                 std::fflush(nullptr);
+                write_result_file(5);
                 ExitProcess(5);
             }
         }
@@ -718,5 +719,6 @@ int main(int argc, char** argv) {
     }
     write_report(options, frames);
     std::fflush(nullptr);
+    write_result_file(0);
     ExitProcess(0);
 }
