@@ -104,6 +104,17 @@ std::string parse_wait_condition(const std::vector<std::string>& words, ScriptSt
     for (std::size_t i = 2; i < words.size(); ++i) {
         step.text += (i > 2 ? " " : "") + words[i];
     }
+    if (name == "file") {
+        if (words.size() < 5) {
+            return "wait until file takes a name and a text";
+        }
+        step.condition = WaitCondition::File;
+        step.file_name = words[3];
+        for (std::size_t i = 4; i < words.size(); ++i) {
+            step.file_text += (i > 4 ? " " : "") + words[i];
+        }
+        return "";
+    }
     for (const Form& form : forms) {
         if (name != form.name) {
             continue;

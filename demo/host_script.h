@@ -27,6 +27,8 @@
 //       captured N ms              N ms more sound have been captured
 //       subclassed                 the game window's procedure is another one: the
 //                                  overlay has taken the window on its first frame
+//       file NAME TEXT             the file NAME (from the current directory) holds
+//                                  TEXT, the rest of the line with single blanks
 //   measure NAME N               times the next N frames: CPU of the game's thread
 //                                and of the whole process, and wall-clock time
 //   memory NAME                  the process's private memory and working set, now
@@ -47,7 +49,7 @@ enum class StepKind {
 };
 
 enum class WaitCondition {
-    None, Drawn, Clear, Sound, Silence, Tone, OtherTone, Captured, Subclassed,
+    None, Drawn, Clear, Sound, Silence, Tone, OtherTone, Captured, Subclassed, File,
 };
 
 struct ScriptStep {
@@ -58,6 +60,7 @@ struct ScriptStep {
     std::vector<unsigned> keys;      // virtual-key codes, in the order pressed
     WaitCondition condition = WaitCondition::None;
     std::uint32_t numbers[4] = {0, 0, 0, 0};
+    std::string file_name, file_text;  // wait until file
 };
 
 struct Script {

@@ -1,6 +1,7 @@
 #include "host_wait.h"
 
 #include <cmath>
+#include <string>
 #include <cstdlib>
 
 #include "host_sound.h"
@@ -35,6 +36,24 @@ bool point_is(const Picture* picture, const std::uint32_t* point, bool clear,
     const bool is_clear =
         rgb[0] == clear_colour[0] && rgb[1] == clear_colour[1] && rgb[2] == clear_colour[2];
     return is_clear == clear;
+}
+
+// Opened as a player's editor would let the plug-in replace it meanwhile.
+bool file_holds(const std::string& name, const std::string& text) {
+    const HANDLE file = CreateFileA(name.c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    std::string bytes;
+    char buffer[4096];
+    DWORD read = 0;
+    while (ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read > 0) {
+        bytes.append(buffer, read);
+    }
+    CloseHandle(file);
+    return bytes.find(text) != std::string::npos;
 }
 
 }  // namespace
@@ -90,6 +109,8 @@ bool wait_is_over(const Wait& wait, const Picture* picture, const std::uint8_t c
     case WaitCondition::Subclassed:
         return reinterpret_cast<WNDPROC>(GetWindowLongA(watched_window, GWL_WNDPROC)) !=
                own_procedure;
+    case WaitCondition::File:
+        return file_holds(step.file_name, step.file_text);
     case WaitCondition::None:
         break;
     }

@@ -11,6 +11,7 @@
 #include "config/music_scan.h"
 #include "config/playlist.h"
 #include "config/text_search.h"
+#include "config/volume_setting.h"
 #include "startup/log.h"
 #include "startup/startup.h"
 
@@ -202,6 +203,7 @@ void load_configuration_in(const std::string& library_folder) {
     if (const char* toast = ini_doc_lookup(loaded.get(), "core", "toast")) {
         core_settings.toast = std::string(toast) != "0";
     }
+    core_settings.volume = volume_from_text(ini_doc_lookup(loaded.get(), "core", "volume"));
     playlist.folder = library_folder + playlist.name;
     configuration_scan();
     std::string additions = tag_tracks(loaded.get());

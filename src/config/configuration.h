@@ -14,14 +14,20 @@
 // everywhere ("ALL"), and each start names it once in the log.
 #pragma once
 
+#include <cstdint>
 #include <string>
+
+#include "config/volume_setting.h"
 
 // "zyn.x86.ini" until the configuration is loaded, then its full path.
 extern std::string config_path;
 
-// Settings of "core" that are read when present and never written.
+// Settings of "core", read at start-up when present.
 struct CoreSettings {
-    bool toast = true;  // "toast" = "0" turns the now-playing toast off
+    bool toast = true;  // "toast" = "0" turns the now-playing toast off; never written
+    // "volume": the music volume at start, 0 to 100 (volume_setting.h, which
+    // also writes it back once the player has moved the slider).
+    std::int32_t volume = DEFAULT_VOLUME;
 };
 extern CoreSettings core_settings;
 

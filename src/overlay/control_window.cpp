@@ -25,8 +25,10 @@ void show_actions_menu() {
     // Nothing after the slider depends on the width, and Dear ImGui resets it
     // at the menu's next Begin: no pop needed.
     ImGui::PushItemWidth(VOLUME_SLIDER_WIDTH);
-    if (ImGui::SliderInt("##Volume", &player.volume, 0, 100, "%d", 0)) {
-        set_volume(player.volume);
+    int volume = player.volume.load();
+    if (ImGui::SliderInt("##Volume", &volume, 0, 100, "%d", 0)) {
+        player.volume.store(volume);
+        set_volume(volume);
     }
     if (ImGui::Button("Skip", ImVec2(0.0f, 0.0f))) {
         // stop_track(0), then play_next_track, under the transport lock the

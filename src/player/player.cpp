@@ -6,6 +6,7 @@
 #include "config/playlist.h"
 #include "player/banner.h"
 #include "player/now_playing_text.h"
+#include "player/volume_keeper.h"
 #include "startup/host_game.h"
 #include "startup/log.h"
 
@@ -80,6 +81,7 @@ DWORD WINAPI player_thread_main(LPVOID window) {
     open_audio_output(static_cast<HWND>(window));
     for (;;) {
         poll_player();
+        keep_volume(volume_keeper, player.volume.load(), GetTickCount64());
         Sleep(POLL_PERIOD_MS);
     }
 }
@@ -100,7 +102,8 @@ void start_player(HWND window) {
                                         host::INTRO_MOVIE_PACKAGES.end());
         intro_movies.store(&movies);
     }
-    set_volume(player.volume);  // kept by the output until it opens
+    set_volume(player.volume.load());  // kept by the output until it opens
+    volume_keeper.stored = player.volume.load();  // what the file gave, or the default
     {
         std::lock_guard transport(player.transport_lock);
         shuffle_order();

@@ -5,7 +5,7 @@
 //   start_player(game_window);            // render thread, once
 //   pause_music(); / resume_music();      // package hook: intro movies hold the music
 //   skip_track();                         // the control window's Skip
-//   player.volume = v; set_volume(v);     // the control window's slider
+//   player.volume.store(v); set_volume(v);  // the control window's slider
 //   std::string text = copy_now_playing();
 #pragma once
 
@@ -22,7 +22,9 @@
 #include "player/track_order.h"
 
 struct PlayerState {
-    std::int32_t volume = 25;  // 0 to 100; the slider writes it, on the render thread
+    // 0 to 100; the slider writes it on the render thread, and the player
+    // thread keeps it in the configuration file (volume_keeper.h).
+    std::atomic<std::int32_t> volume{25};
     std::atomic<bool> paused{false};
     std::atomic<bool> playing{false};
     // Tracks that began to play, counted: the overlay's toast watches it.

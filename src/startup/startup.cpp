@@ -10,6 +10,7 @@
 #include "overlay/overlay_context.h"
 #include "overlay/render_hooks.h"
 #include "overlay/render_watch.h"
+#include "player/player.h"
 #include "startup/crash_dump.h"
 #include "startup/game_patches.h"
 #include "startup/log.h"
@@ -84,6 +85,7 @@ static void run_startup_steps(void*) {
     }
     report_step_done("patches");
     load_configuration();
+    player.volume.store(core_settings.volume);
     report_step_done("configuration");
     // From here on hooks jump into this library (the kit turns each render
     // hook on as it binds it): it must stay loaded.

@@ -92,6 +92,10 @@ TEST(HostScript, ReadsWaitConditionsWithTheirNumbers) {
         EXPECT_EQ(script.steps[0].numbers[1], c.second) << c.line;
     }
     EXPECT_EQ(parse_script("wait until drawn 795 5\n").steps[0].text, "drawn 795 5");
+    const ScriptStep file = parse_script("wait until file zyn.x86.ini volume  =\t\"60\"").steps[0];
+    EXPECT_EQ(file.condition, WaitCondition::File);
+    EXPECT_EQ(file.file_name, "zyn.x86.ini");
+    EXPECT_EQ(file.file_text, "volume = \"60\"");
 }
 
 TEST(HostScript, NamesTheLineAndTheFaultOfABadStep) {
@@ -125,6 +129,7 @@ TEST(HostScript, NamesTheLineAndTheFaultOfABadStep) {
         {"wait until captured ms\n", "line 1: wait until captured takes N ms"},
         {"wait until dawn\n", "line 1: unknown wait condition 'dawn'"},
         {"wait until subclassed now\n", "line 1: wait until subclassed takes nothing"},
+        {"wait until file zyn.x86.ini\n", "line 1: wait until file takes a name and a text"},
         {"\n# fine\nfly away\n", "line 3: unknown step 'fly'"},
     };
     for (const Case& c : cases) {

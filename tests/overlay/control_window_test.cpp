@@ -170,19 +170,19 @@ TEST_F(ControlWindowTest, TheSliderSetsTheVolumeInEachFrameItChangesIn) {
     const auto slider = test::find_on_screen(menu, "25");
     ASSERT_TRUE(label && slider);
     EXPECT_GT(slider->min.x, label->max.x);
-    EXPECT_EQ(player.volume, 25);
+    EXPECT_EQ(player.volume.load(), 25);
 
     ImGuiIO& io = ImGui::GetIO();
     io.MousePos = slider->center();
     io.MouseDown[0] = true;
     test::run_overlay_frame();  // a click in the middle: about half
-    EXPECT_NE(player.volume, 25);
-    EXPECT_NEAR(player.volume, 50, 10);
-    EXPECT_EQ(mixer_level(), mixer_level_for(player.volume));
+    EXPECT_NE(player.volume.load(), 25);
+    EXPECT_NEAR(player.volume.load(), 50, 10);
+    EXPECT_EQ(mixer_level(), mixer_level_for(player.volume.load()));
 
     io.MousePos.x += 200;  // dragged past the right end
     test::run_overlay_frame();
-    EXPECT_EQ(player.volume, 100);
+    EXPECT_EQ(player.volume.load(), 100);
     EXPECT_EQ(mixer_level(), mixer_level_for(100));
 
     Mix_VolumeMusic(7);  // held still: no change, no call
@@ -191,7 +191,7 @@ TEST_F(ControlWindowTest, TheSliderSetsTheVolumeInEachFrameItChangesIn) {
 
     io.MousePos.x -= 400;  // past the left end
     test::run_overlay_frame();
-    EXPECT_EQ(player.volume, 0);
+    EXPECT_EQ(player.volume.load(), 0);
     EXPECT_EQ(mixer_level(), 0);
     io.MouseDown[0] = false;
     test::run_overlay_frame();

@@ -1,0 +1,125 @@
+#!/usr/bin/env python3
+"""The volume the player sets with the control window's slider is kept in the
+configuration file and heard again at the next start; a value the file cannot
+mean gives the default 25, and a read-only file is left as it is.
+
+    volume_scenarios.py --build BUILD_DIR SCENARIO
+"""
+import os
+import stat
+import sys
+
+from scenario_support import (captured_sound, check, make_tone, median, run_host, run_scenarios,
+                              steady_tones)
+
+TONE = 440
+DEFAULT_FILE = '[core]\nplaylist = "Music"\n\n[trax]\nBand - Song.wav = "ALL"\n'
+START = """
+    wait 1 frames
+    package FrontEnd.fng
+    flow 3
+    wait until sound
+    wait until captured 1000 ms
+"""
+# Opens the Actions menu and drags the volume slider past its right end.
+SLIDE_TO_100 = """
+    press F11
+    wait until drawn 795 5     # the menu bar
+    click 36 10                # Actions
+    wait until drawn 29 77     # its Skip button
+    screenshot menu.png        # the menu as the player sees it before the drag
+    drag 89 53 130 53          # the volume slider, from its grab past its end
+"""
+
+
+def make_game(folder, configuration=None):
+    os.makedirs(os.path.join(folder, "Music"))
+    # Longer than any run on a busy machine: the track never ends by itself.
+    make_tone(os.path.join(folder, "Music", "Band - Song.wav"), 120, TONE)
+    if configuration is not None:
+        with open(os.path.join(folder, "zyn.x86.ini"), "w") as ini:
+            ini.write(configuration)
+
+
+def play(build, folder, script):
+    """Runs the host in game 1 with the sound captured; gives the run and the
+    level of each 100 ms of the tone heard."""
+    capture = os.path.join(folder, "audio.raw")
+    if os.path.exists(capture):
+        os.remove(capture)
+    run = run_host(build, folder, script, options=["--api", "d3d9"],
+                   env={"ZYN_AUDIO_CAPTURE": capture})
+    check(run.code == 0 and run.records("startup") == [["0x0"]], "start-up failed", run)
+    check(run.records("timeout") == [], "a wait was not over in time", run)
+    levels = [level for _, level in steady_tones(captured_sound(capture), {TONE: None})]
+    check(len(levels) >= 5, f"the tone was heard for {len(levels)} tenths of a second", run)
+    return run, levels
+
+
+def read(path):
+    with open(path, "rb") as file:
+        return file.read()
+
+
+def volume_outlives_the_game(build, folder):
+    """The slider dragged to 100 is written to the file while the game runs;
+    the next start plays four times as loud as the first did at the default 25."""
+    make_game(folder)
+    ini = os.path.join(folder, "zyn.x86.ini")
+    run, first = play(build, folder, START + SLIDE_TO_100 + """
+        wait until sound 6000      # 25 to 100 makes it about 4 times louder
+        wait until file zyn.x86.ini volume = "100"
+    """)
+    written = read(ini).decode("latin-1")
+    check(written == DEFAULT_FILE.replace("[core]\n", '[core]\nvolume = "100"\n'),
+          f"the file after the slider moved:\n{written}", run)
+
+    run, second = play(build, folder, START)
+    at_start = median(first[:5])
+    raised = median(second[:5]) / at_start
+    check(3.6 < raised < 4.4, f"the second start is {raised:.2f} times as loud, not 4 (100)", run)
+    check(read(ini).decode("latin-1") == written, "the second start changed the file", run)
+
+
+def bad_volume_gives_25_and_a_read_only_file_stays(build, folder):
+    """A value that is no whole number from 0 to 100 plays as loud as a file
+    without one (25) and stays in the file; a read-only file keeps its bytes
+    when the slider moves, and the log says once that the volume was not
+    stored."""
+    reference = os.path.join(folder, "no-volume")
+    make_game(reference)
+    run, levels = play(build, reference, START)
+    check(read(os.path.join(reference, "zyn.x86.ini")).decode("latin-1") == DEFAULT_FILE,
+          "a start without the slider changed the default file", run)
+    at_25 = median(levels[:5])
+
+    for value in ["abc", "250", "-1"]:
+        case = os.path.join(folder, "volume-" + value)
+        text = DEFAULT_FILE.replace("[core]\n", f'[core]\nvolume = "{value}"\n')
+        make_game(case, text)
+        ini = os.path.join(case, "zyn.x86.ini")
+        read_only = value == "-1"
+        if read_only:
+            os.chmod(ini, stat.S_IRUSR | stat.S_IRGRP | stat.S_IROTH)
+            script = START + SLIDE_TO_100 + """
+                wait until sound 6000
+                wait until file zyn.x86.log Volume not stored
+            """
+        else:
+            script = START
+        run, levels = play(build, case, script)
+        ratio = median(levels[:5]) / at_25
+        check(0.85 < ratio < 1.15, f"volume {value}: {ratio:.2f} times as loud as at 25", run)
+        check(read(ini).decode("latin-1") == text, f"volume {value}: the file changed", run)
+        if read_only:
+            check(not os.path.exists(ini + ".new"), "a replacement file was left", run)
+            with open(os.path.join(case, "zyn.x86.log"), encoding="latin-1") as log:
+                notes = [line for line in log if "Volume not stored" in line]
+            check(len(notes) == 1 and notes[0].rstrip().endswith("(5)"),
+                  f"the log's lines on the read-only file: {notes}", run)
+
+
+SCENARIOS = [volume_outlives_the_game, bad_volume_gives_25_and_a_read_only_file_stays]
+
+if __name__ == "__main__":
+    sys.exit(run_scenarios(SCENARIOS))
