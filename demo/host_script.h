@@ -23,7 +23,7 @@
 //       silence                    they are quieter than 100
 //       tone HZ                    they hold a tone of HZ (within 3%)
 //       other-tone                 a tone other than the one heard when the step began,
-//                                  steady over the last 200 ms
+//                                  steady over the last 300 ms
 //       captured N ms              N ms more sound have been captured
 //       subclassed                 the game window's procedure is another one: the
 //                                  overlay has taken the window on its first frame

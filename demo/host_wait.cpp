@@ -10,6 +10,8 @@ namespace {
 
 constexpr DWORD DEFAULT_LIMIT_SECONDS = 90;
 constexpr double QUIET = 100;
+// Blocks of 100 ms that must hold the same new tone for `other-tone`.
+constexpr unsigned OTHER_TONE_BLOCKS = 3;
 constexpr double TONE_TOLERANCE = 0.03;
 
 HWND watched_window = nullptr;
@@ -96,13 +98,21 @@ bool wait_is_over(const Wait& wait, const Picture* picture, const std::uint8_t c
     case WaitCondition::Tone:
         return last_captured_block(block) && block.loudness > QUIET && sounds_like(block.frequency, n[0]);
     case WaitCondition::OtherTone: {
-        // Two blocks of the same new tone: under load the capture now and
-        // then drops part of a block, and the rest reads as another pitch.
-        SoundBlock before;
-        return last_captured_block(block) && last_captured_block(before, 1) &&
-               block.loudness > QUIET && before.loudness > QUIET &&
-               sounds_like(block.frequency, before.frequency) &&
-               (wait.tone_at_start == 0 || !sounds_like(block.frequency, wait.tone_at_start));
+        // Three blocks of the same new tone: under load the capture now and
+        // then drops part of a block, and the rest reads as another pitch;
+        // on a busy machine two such blocks in a row have been seen.
+        if (!last_captured_block(block) || block.loudness <= QUIET ||
+            (wait.tone_at_start != 0 && sounds_like(block.frequency, wait.tone_at_start))) {
+            return false;
+        }
+        for (unsigned back = 1; back < OTHER_TONE_BLOCKS; ++back) {
+            SoundBlock before;
+            if (!last_captured_block(before, back) || before.loudness <= QUIET ||
+                !sounds_like(block.frequency, before.frequency)) {
+                return false;
+            }
+        }
+        return true;
     }
     case WaitCondition::Captured:
         return captured_milliseconds() >= wait.captured_at_start + n[0];
