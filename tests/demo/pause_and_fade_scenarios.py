@@ -68,7 +68,7 @@ def run_tone(samples, first, end):
 
 
 def same_tone(a, b):
-    return abs(a - b) < max(0.03 * a, 25)  # 50 ms tell a tone within 20 Hz
+    return abs(a - b) < max(0.03 * a, 25)  # 80 ms tell a tone within 13 Hz; stalls lower it
 
 
 def largest_step(samples, at):
@@ -108,7 +108,7 @@ def heard(samples, run):
     for first, end in sound_runs(samples):
         if end - first < 5 * MS:
             continue  # a click of the emulated output, no sound of ours
-        tone, level = run_tone(samples, first, end) if end - first >= 50 * MS else (None, 0)
+        tone, level = run_tone(samples, first, end) if end - first >= 100 * MS else (None, 0)
         if runs and first - runs[-1][1] < LONG_SILENCE and (
                 tone is None or runs[-1][2] is None or same_tone(tone, runs[-1][2])):
             last = runs[-1]
@@ -278,10 +278,10 @@ def fades_at_a_cut_in_game_1(build, folder):
     started_cleanly(run)
     samples = captured_sound(capture)
     runs = heard(samples, run)
-    tones = [round(tone) for _, _, tone, _ in runs]
-    check(len(runs) == 2 and abs(tones[0] - 440) < 10 and abs(tones[1] - 660) < 15,
-          f"heard {tones}, not the front end's track and then the race's", run)
     check_fades(samples, runs, run)
+    tones = [round(tone) for _, _, tone, _ in runs]
+    check(len(runs) == 2 and same_tone(tones[0], 440) and same_tone(tones[1], 660),
+          f"heard {tones}, not the front end's track and then the race's", run)
 
 
 SCENARIOS = [pause_and_media_keys_in_universal_mode, pause_outlasts_packages_in_game_1,

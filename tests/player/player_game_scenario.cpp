@@ -189,7 +189,7 @@ void fe_cut() {
     check(test::wait_until([&] { return copy_now_playing() != front; }, POLL_SLACK_MS),
           "cut within a poll");
     say("cut after " + std::to_string(GetTickCount() - changed) + " ms");
-    check(wait_for_now_playing(race, POLL_SLACK_MS), "the IG track follows");
+    check(wait_for_now_playing(race, FADE_MS + POLL_SLACK_MS), "the IG track follows the fade");
     hold_after_current_track();
     Sleep(500);
 }
