@@ -149,6 +149,7 @@ void held_cut() {
     start_player(nullptr);
     // The first poll cuts the "FE" track at the order's first place, which
     // clears the hold, and starts nothing in flow state 2.
+    wait_for_audio_output();  // the thread opens it before its first poll
     check(test::wait_until([] { return !player.paused.load(); }, POLL_SLACK_MS),
           "the cut cleared the hold");
     Sleep(500);
