@@ -153,11 +153,9 @@ def media_keys_kept_from_the_game(run):
 
 
 # A stall of the output reads as one silent block: silence is heard twice.
-SILENCE = """
-        wait until silence
+SILENCE = """wait until silence
         wait until captured 300 ms
-        wait until silence
-"""
+        wait until silence"""
 
 UNIVERSAL_TRACKS = {"Low": (330, None), "Mid - Tone": (440, None), "Band - Upper": (550, None),
                     "Band - High Tone": (660, None)}
@@ -183,12 +181,14 @@ def pause_and_media_keys_in_universal_mode(build, folder):
         wait until drawn {x} {y}   # its Pause button
         wait until captured 500 ms # the menu settled: a click as it opens may be lost
         click {x} {y}              # Pause
-        {SILENCE}        wait until captured 1000 ms
+        {SILENCE}
+        wait until captured 1000 ms
         click {x} {y}              # Resume, in its place
         wait until sound
         wait until captured 1000 ms
         press play-pause
-        {SILENCE}        wait until captured 1000 ms
+        {SILENCE}
+        wait until captured 1000 ms
         appcommand {APPCOMMAND_MEDIA_PLAY_PAUSE}
         wait until sound
         wait until captured 1000 ms
@@ -234,13 +234,15 @@ def pause_outlasts_packages_in_game_1(build, folder):
         wait until tone 440
         wait until captured 1000 ms
         press play-pause           # the listener's pause
-        {SILENCE}        package FrontEnd.fng       # releases the intro hold only
+        {SILENCE}
+        package FrontEnd.fng       # releases the intro hold only
         wait until captured 1500 ms
         press play-pause           # the listener's resume
         wait until tone 440
         wait until captured 1000 ms
         press play-pause
-        {SILENCE}        package LS_EAlogo.fng      # an intro movie holds as well
+        {SILENCE}
+        package LS_EAlogo.fng      # an intro movie holds as well
         appcommand {APPCOMMAND_MEDIA_PLAY_PAUSE}
         wait until captured 1500 ms
         package FrontEnd.fng       # the movie's end releases the music
