@@ -27,7 +27,7 @@
 // Report lines are tab-separated, the first field naming the record:
 //   plugin <loaded|disabled>          startup <exit code of its start-up thread>
 //   render <api> <ok|error>           call <address> <result> <argument>...
-//   key <message> <wparam> <lparam>   syscommand <wparam>
+//   key <message> <wparam> <lparam>   syscommand <wparam>   appcommand <command>
 //   messagebox <caption> <text>       paths <4 answers: 1 original, 2 patched>
 //   resume <eax> <ebx> <ecx> <edx> <esi> <edi> <ebp> <esp offset> <flags> <stack marker>
 //   variable <address> <value>        screenshot <file> <saved|failed>
@@ -62,6 +62,7 @@
 #include <vector>
 
 #include "game_image.h"
+#include "host_app_command.h"
 #include "host_foreign_patch.h"
 #include "host_late_render.h"
 #include "host_mouse_storm.h"
@@ -131,6 +132,9 @@ LRESULT CALLBACK game_window_procedure(HWND window, UINT message, WPARAM wparam,
     case WM_SYSCOMMAND:
         add_report({"syscommand", hex(wparam & 0xFFF0)});
         return 0;  // a game keeps its window as it is
+    case WM_APPCOMMAND:
+        note_app_command(lparam);
+        return TRUE;
     case WM_CLOSE:
         quit_requested = true;
         return 0;
@@ -611,6 +615,9 @@ int main(int argc, char** argv) {
                 break;
             case StepKind::SysCommand:
                 PostMessageA(window, WM_SYSCOMMAND, step.numbers[0], 0);
+                break;
+            case StepKind::AppCommand:
+                post_app_command(window, step.numbers[0]);
                 break;
             case StepKind::Mouse:
             case StepKind::Click:

@@ -35,6 +35,7 @@ bool parse_key(const std::string& word, unsigned& key) {
         {"enter", VK_RETURN}, {"return", VK_RETURN}, {"escape", VK_ESCAPE}, {"esc", VK_ESCAPE},
         {"space", VK_SPACE},  {"tab", VK_TAB},       {"up", VK_UP},        {"down", VK_DOWN},
         {"left", VK_LEFT},    {"right", VK_RIGHT},
+        {"play-pause", VK_MEDIA_PLAY_PAUSE}, {"next-track", VK_MEDIA_NEXT_TRACK},
     };
     std::string name = lower(word);
     if (auto found = names.find(name); found != names.end()) {
@@ -186,9 +187,9 @@ std::string parse_step(const std::vector<std::string>& words, ScriptStep& step) 
         step.text = words[1];
         return "";
     }
-    if (verb == "syscommand") {
-        step.kind = StepKind::SysCommand;
-        return count == 1 && numbers(1, 1) ? "" : "syscommand takes one number";
+    if (verb == "syscommand" || verb == "appcommand") {
+        step.kind = verb == "syscommand" ? StepKind::SysCommand : StepKind::AppCommand;
+        return count == 1 && numbers(1, 1) ? "" : verb + " takes one number";
     }
     if (verb == "mouse" || verb == "click") {
         step.kind = verb == "mouse" ? StepKind::Mouse : StepKind::Click;

@@ -3,11 +3,14 @@
 //   flow N                       the game's flow state becomes N (3 front end, 6 race)
 //   press KEYS | down KEYS | up KEYS
 //                                key messages to the game window; KEYS is a key
-//                                or a combination such as alt+enter (F11, 0x7A, ...)
+//                                or a combination such as alt+enter (F11, 0x7A,
+//                                play-pause and next-track for the media keys, ...)
 //   repeat KEY N                 N auto-repeated key-downs, as when a key is held
 //   type TEXT                    TEXT (UTF-8, no blanks) typed into the game window:
 //                                one WM_CHAR per character, in the ANSI code page
 //   syscommand CODE              WM_SYSCOMMAND with CODE (0xF100 SC_KEYMENU, ...)
+//   appcommand CODE              WM_APPCOMMAND with CODE, from the keyboard
+//                                (14 media play/pause, 11 media next track, ...)
 //   mouse X Y | click X Y        cursor to a point of the client area; click adds
 //                                the left button, released two frames later
 //   drag X1 Y1 X2 Y2             the left button pressed at X1 Y1; two frames later
@@ -44,7 +47,7 @@
 #include <vector>
 
 enum class StepKind {
-    Package, Flow, KeyDown, KeyUp, KeyPress, KeyRepeat, Type, SysCommand, Mouse, Click, Drag,
+    Package, Flow, KeyDown, KeyUp, KeyPress, KeyRepeat, Type, SysCommand, AppCommand, Mouse, Click, Drag,
     WaitFrames, Measure, Memory, WaitMilliseconds, WaitUntil, Screenshot, RunGameCode, Reset, Quit,
 };
 

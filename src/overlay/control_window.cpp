@@ -35,6 +35,11 @@ void show_actions_menu() {
         // player thread also takes.
         skip_track();
     }
+    ImGui::SameLine(0.0f, -1.0f);
+    // The listener's own pause: the player thread fades the music out and in.
+    if (ImGui::Button(player.user_paused.load() ? "Resume" : "Pause", ImVec2(0.0f, 0.0f))) {
+        toggle_pause();
+    }
     ImGui::EndMenu();
 }
 

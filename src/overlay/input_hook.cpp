@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include "overlay/game_window.h"
+#include "overlay/media_keys.h"
 #include "overlay/overlay_lock.h"
 
 // Dear ImGui's backend leaves its declaration to the caller, to keep
@@ -23,14 +24,17 @@ constexpr WPARAM SYSTEM_COMMAND_BLOCK_MASK = 0xFF00;
 // of its window.
 constexpr WPARAM SWALLOWED_SYSTEM_COMMANDS = 0xF100;
 
-void run_key_handlers(KeyAction action, WPARAM virtual_key) {
+// True when a handler keeps the key from the game.
+bool run_key_handlers(KeyAction action, WPARAM virtual_key) {
     const auto handlers = key_handlers.find(action);
     if (handlers == key_handlers.end()) {
-        return;
+        return false;
     }
+    bool kept = false;
     for (const KeyHandler handler : handlers->second) {
-        handler(static_cast<std::int32_t>(virtual_key));
+        kept |= handler(static_cast<std::int32_t>(virtual_key));
     }
+    return kept;
 }
 
 }  // namespace
@@ -42,6 +46,8 @@ void add_key_handler(KeyAction action, KeyHandler handler) {
 void install_input_hook() {
     add_key_handler(KeyAction::KeyDown, on_toggle_key_down);
     add_key_handler(KeyAction::KeyUp, on_toggle_key_up);
+    add_key_handler(KeyAction::KeyDown, on_media_key_down);
+    add_key_handler(KeyAction::KeyUp, on_media_key_up);
     previous_wndproc = reinterpret_cast<WNDPROC>(
         SetWindowLongW(game_window, GWL_WNDPROC, reinterpret_cast<LONG>(overlay_wndproc)));
 }
@@ -58,10 +64,19 @@ LRESULT CALLBACK overlay_wndproc(HWND window, UINT message, WPARAM wparam, LPARA
     }
     switch (message) {
     case WM_KEYDOWN:
-        run_key_handlers(KeyAction::KeyDown, wparam);
+        if (run_key_handlers(KeyAction::KeyDown, wparam)) {
+            return 0;
+        }
         break;
     case WM_KEYUP:
-        run_key_handlers(KeyAction::KeyUp, wparam);
+        if (run_key_handlers(KeyAction::KeyUp, wparam)) {
+            return 0;
+        }
+        break;
+    case WM_APPCOMMAND:
+        if (on_app_command(GET_APPCOMMAND_LPARAM(lparam))) {
+            return TRUE;
+        }
         break;
     case WM_SYSKEYDOWN:
         // Alt+Enter: the game's switch between full screen and a window.

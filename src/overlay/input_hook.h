@@ -1,9 +1,10 @@
 // The overlay's share of the game window's input. The window procedure is
 // replaced once, on the first frame: Dear ImGui then sees every message once
 // the overlay's set-up is done (overlay/overlay_lock.h), F11 shows and hides
-// the control window, and every message but Alt+Enter and the 0xF1xx system
-// commands still reaches the game, F11 included, converted for the game's own
-// procedure where that is an ANSI one.
+// the control window, the media keys drive the music (overlay/media_keys.h),
+// and every message but Alt+Enter, the 0xF1xx system commands and the media
+// keys acted on still reaches the game, F11 included, converted for the
+// game's own procedure where that is an ANSI one.
 //
 //   game_window = window;
 //   install_input_hook();                  // render thread, once
@@ -23,7 +24,8 @@ enum class KeyAction : std::uint8_t {
     KeyUp = 1,    // WM_KEYUP
 };
 
-// Takes the virtual-key code (the message's wParam); its result is not used.
+// Takes the virtual-key code (the message's wParam); true keeps the key
+// message from the game.
 using KeyHandler = bool (*)(std::int32_t virtual_key);
 
 constexpr std::int32_t TOGGLE_KEY = VK_F11;
@@ -45,7 +47,8 @@ extern bool toggle_key_held;
 
 void add_key_handler(KeyAction action, KeyHandler handler);
 
-// Registers the F11 handlers, then subclasses game_window. Not undone.
+// Registers the F11 and media key handlers, then subclasses game_window. Not
+// undone.
 void install_input_hook();
 
 LRESULT CALLBACK overlay_wndproc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);

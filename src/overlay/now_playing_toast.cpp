@@ -14,8 +14,8 @@
 
 namespace {
 
-constexpr ULONGLONG SHOWN_MS = 4000;
-constexpr ULONGLONG FADE_MS = 500;
+constexpr ULONGLONG TOAST_SHOWN_MS = 4000;
+constexpr ULONGLONG TOAST_FADE_MS = 500;
 constexpr float CORNER_MARGIN = 16.0f;
 constexpr ImGuiWindowFlags TOAST_FLAGS =
     ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoInputs | ImGuiWindowFlags_NoNav |
@@ -53,12 +53,12 @@ void draw_now_playing_toast() {
         return;
     }
     const ULONGLONG age = GetTickCount64() - toast.since;
-    if (age >= SHOWN_MS + FADE_MS) {
+    if (age >= TOAST_SHOWN_MS + TOAST_FADE_MS) {
         toast.showing = false;
         return;
     }
     const float alpha =
-        age <= SHOWN_MS ? 1.0f : 1.0f - static_cast<float>(age - SHOWN_MS) / FADE_MS;
+        age <= TOAST_SHOWN_MS ? 1.0f : 1.0f - static_cast<float>(age - TOAST_SHOWN_MS) / TOAST_FADE_MS;
     const ImVec2 display = ImGui::GetIO().DisplaySize;
     ImGui::SetNextWindowPos(ImVec2(display.x - CORNER_MARGIN, display.y - CORNER_MARGIN),
                             ImGuiCond_Always, ImVec2(1.0f, 1.0f));

@@ -1,14 +1,16 @@
-// The audio library's nine operations on SDL2 and SDL2_mixer: one output
-// device opened by BASS_Init, streams decoded as SDL_mixer "music" (read from
-// the file as it plays) within the limits of music_decoder.h, one stream
-// sounding at a time.
+// The audio library's operations on SDL2 and SDL2_mixer: one output device
+// opened by BASS_Init, streams decoded as SDL_mixer "music" (read from the
+// file as it plays) within the limits of music_decoder.h, one stream sounding
+// at a time, its own volume applied to what the mixer made.
 #include "player/audio_library.h"
 
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -22,9 +24,18 @@ constexpr std::uint32_t LIBRARY_VERSION = 0x02040000;
 constexpr std::uint32_t MAX_STREAM_VOLUME = 10000;
 constexpr int BYTES_PER_FRAME = 4;  // signed 16-bit stereo
 
+// A stream's own volume and the slide under way; the audio thread moves the
+// sounding stream's one sample by sample.
+struct Volume {
+    float level = 1;
+    float target = 1;
+    std::uint32_t frames_left = 0;  // of the slide
+};
+
 struct Stream {
     OpenedMusic music;
     std::uint64_t frames_allowed = 0;  // of sound, before it is stopped
+    Volume volume;  // kept here while the stream does not sound
 };
 
 struct AudioOutput {
@@ -40,6 +51,10 @@ struct AudioOutput {
     AudioHandle sounding = 0;  // the stream last given to the mixer
     std::uint64_t sounding_since = 0;  // frames_mixed when it started
     std::uint32_t stream_volume = MAX_STREAM_VOLUME;
+    // The audio thread takes it inside SDL's lock of the device: nothing is
+    // called while it is held.
+    std::mutex volume_lock;
+    Volume sounding_volume;  // of `sounding`
 };
 
 AudioOutput output;
@@ -49,9 +64,48 @@ int mixer_volume(std::uint32_t stream_volume) {
                             MAX_STREAM_VOLUME);
 }
 
-void SDLCALL count_mixed_frames(void*, Uint8*, int bytes) {
-    output.frames_mixed.fetch_add(static_cast<std::uint64_t>(bytes / BYTES_PER_FRAME));
+void apply_sounding_volume(Sint16* samples, int frames) {
+    std::lock_guard guard(output.volume_lock);
+    Volume& volume = output.sounding_volume;
+    if (volume.frames_left == 0 && volume.level == 1.0f) {
+        return;
+    }
+    for (int frame = 0; frame < frames; ++frame) {
+        if (volume.frames_left > 0) {
+            volume.level += (volume.target - volume.level) / static_cast<float>(volume.frames_left);
+            --volume.frames_left;
+        }
+        for (int channel = 0; channel < 2; ++channel) {
+            Sint16& sample = samples[2 * frame + channel];
+            sample = static_cast<Sint16>(std::lrintf(sample * volume.level));
+        }
+    }
 }
+
+void SDLCALL after_mixing(void*, Uint8* bytes, int size) {
+    const int frames = size / BYTES_PER_FRAME;
+    apply_sounding_volume(reinterpret_cast<Sint16*>(bytes), frames);
+    output.frames_mixed.fetch_add(static_cast<std::uint64_t>(frames));
+}
+
+// The volume record of a stream: the live one while it sounds. Called with
+// output.lock held; `change` runs with volume_lock held when it is the live one.
+template <typename Change>
+bool change_volume(AudioHandle handle, std::uint32_t attribute, Change change) {
+    const auto stream = output.streams.find(handle);
+    if (stream == output.streams.end() || attribute != BASS_ATTRIB_VOL) {
+        return false;
+    }
+    if (handle == output.sounding) {
+        std::lock_guard guard(output.volume_lock);
+        change(output.sounding_volume, true);
+    } else {
+        change(stream->second.volume, false);
+    }
+    return true;
+}
+
+float volume_level(float value) { return std::clamp(value, 0.0f, 1.0f); }
 
 // SDL takes UTF-8 file names; ours are in the narrow code page.
 std::string narrow_to_utf8(const char* path) {
@@ -97,7 +151,7 @@ BOOL BASS_Init(int device, std::uint32_t frequency, std::uint32_t, HWND, const v
     }
     output.rate = rate;
     Mix_VolumeMusic(mixer_volume(output.stream_volume));
-    Mix_SetPostMix(count_mixed_frames, nullptr);
+    Mix_SetPostMix(after_mixing, nullptr);
     output.device.store(opened);
     return TRUE;
 }
@@ -165,11 +219,20 @@ BOOL BASS_ChannelPlay(AudioHandle handle, BOOL restart) {
     if (handle == output.sounding && Mix_PlayingMusic() && !restart) {
         return TRUE;
     }
-    // Playing once: SDL_mixer's loop count 1.
-    if (Mix_PlayMusic(stream->second.music.music, 1) != 0) {
-        return FALSE;
+    {
+        // Live before the mixer's first sample of it.
+        std::lock_guard volume(output.volume_lock);
+        if (const auto before = output.streams.find(output.sounding); before != output.streams.end()) {
+            before->second.volume = output.sounding_volume;
+        }
+        output.sounding_volume = stream->second.volume;
     }
     output.sounding = handle;
+    // Playing once: SDL_mixer's loop count 1.
+    if (Mix_PlayMusic(stream->second.music.music, 1) != 0) {
+        output.sounding = 0;
+        return FALSE;
+    }
     output.sounding_since = output.frames_mixed.load();
     return TRUE;
 }
@@ -198,8 +261,44 @@ BOOL BASS_StreamFree(AudioHandle handle) {
     output.streams.erase(stream);
     if (output.sounding == handle) {
         output.sounding = 0;
+        std::lock_guard volume(output.volume_lock);
+        output.sounding_volume = Volume{};
     }
     return TRUE;
+}
+
+BOOL BASS_ChannelSetAttribute(AudioHandle handle, std::uint32_t attribute, float value) {
+    std::lock_guard guard(output.lock);
+    return change_volume(handle, attribute, [&](Volume& volume, bool) {
+        volume = Volume{volume_level(value), volume_level(value), 0};
+    });
+}
+
+BOOL BASS_ChannelGetAttribute(AudioHandle handle, std::uint32_t attribute, float* value) {
+    std::lock_guard guard(output.lock);
+    return value != nullptr &&
+           change_volume(handle, attribute, [&](Volume& volume, bool) { *value = volume.level; });
+}
+
+BOOL BASS_ChannelSlideAttribute(AudioHandle handle, std::uint32_t attribute, float value,
+                                std::uint32_t time_ms) {
+    std::lock_guard guard(output.lock);
+    const std::uint64_t frames = std::uint64_t{time_ms} * static_cast<std::uint64_t>(output.rate) / 1000;
+    return change_volume(handle, attribute, [&](Volume& volume, bool sounding) {
+        volume.target = volume_level(value);
+        volume.frames_left = sounding ? static_cast<std::uint32_t>(std::min<std::uint64_t>(frames, 1u << 30)) : 0;
+        if (volume.frames_left == 0) {
+            volume.level = volume.target;
+        }
+    });
+}
+
+BOOL BASS_ChannelIsSliding(AudioHandle handle, std::uint32_t attribute) {
+    std::lock_guard guard(output.lock);
+    bool sliding = false;
+    change_volume(handle, attribute,
+                  [&](Volume& volume, bool) { sliding = volume.frames_left > 0; });
+    return sliding;
 }
 
 }  // extern "C"

@@ -1,4 +1,4 @@
-// The audio library the player drives: nine operations that decode and play
+// The audio library the player drives: the operations that decode and play
 // audio files. The names, arguments and results are those the player relies
 // on; the back end behind them is our own, on SDL2 and SDL2_mixer.
 //
@@ -6,6 +6,8 @@
 //   AudioHandle s = BASS_StreamCreateFile(FALSE, "C:\Music\a.mp3", 0, 0, flags);
 //   BASS_ChannelPlay(s, FALSE);
 //   while (BASS_ChannelIsActive(s) != BASS_ACTIVE_STOPPED) ...
+//   BASS_ChannelSlideAttribute(s, BASS_ATTRIB_VOL, 0, 500);   // a fade out
+//   while (BASS_ChannelIsSliding(s, BASS_ATTRIB_VOL)) ...
 //   BASS_StreamFree(s);
 //
 // WAV and AIFF (8, 16, 24-bit and float), MPEG layers I, II and III, and Ogg
@@ -33,6 +35,7 @@ constexpr std::uint32_t BASS_SAMPLE_FLOAT = 0x100;
 constexpr std::uint32_t BASS_ACTIVE_STOPPED = 0;
 constexpr std::uint32_t BASS_ACTIVE_PLAYING = 1;
 constexpr std::uint32_t BASS_ACTIVE_PAUSED = 3;  // the output is held
+constexpr std::uint32_t BASS_ATTRIB_VOL = 2;  // a stream's own volume, 0 to 1 (1 at creation)
 
 extern "C" {
 std::uint32_t BASS_GetVersion();
@@ -49,6 +52,15 @@ BOOL BASS_ChannelPlay(AudioHandle handle, BOOL restart);
 // BASS_ACTIVE_STOPPED when the stream has ended, never started or is 0.
 std::uint32_t BASS_ChannelIsActive(AudioHandle handle);
 BOOL BASS_StreamFree(AudioHandle handle);
+// A stream's volume, on top of the volume of every stream. Set at once, or
+// slid there over `time_ms` (a straight line, sample by sample, as the
+// output plays the stream: a stream that does not sound takes the value at
+// once, and a slide stands still while the output is held).
+BOOL BASS_ChannelSetAttribute(AudioHandle handle, std::uint32_t attribute, float value);
+BOOL BASS_ChannelGetAttribute(AudioHandle handle, std::uint32_t attribute, float* value);
+BOOL BASS_ChannelSlideAttribute(AudioHandle handle, std::uint32_t attribute, float value,
+                                std::uint32_t time_ms);
+BOOL BASS_ChannelIsSliding(AudioHandle handle, std::uint32_t attribute);
 }
 
 // Streams created and not yet freed: what a leak would leave behind.

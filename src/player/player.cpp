@@ -2,6 +2,7 @@
 
 #include <mutex>
 #include <unordered_set>
+#include <utility>
 
 #include "config/playlist.h"
 #include "player/banner.h"
@@ -40,15 +41,93 @@ FlowState read_flow_state() {
     return *reinterpret_cast<const volatile std::uint8_t*>(host::FLOW_STATE);
 }
 
-// Guards the output's pause against the flag that asks for it: the hold can
-// be asked for or released while the output is still opening. The game's
-// thread takes it, so it is held for a flag and a pause call, never across
-// the open, which may wait on the game's window.
+// Guards the output's state against the flags that ask for it: the hold can
+// be asked for or released while the output is still opening, and the
+// package hook, the player thread and Skip all reach it. Taken inside
+// transport_lock or alone. The game's thread takes it, so it is held for flags
+// and pause calls, never across the open, which may wait on the game's window.
 std::mutex output_pause_lock;
+
+// What the output does, under output_pause_lock. FadingOut: the listener's
+// pause slides channel 0 to silence; the poll that finds it silent holds the
+// output.
+enum class Output { Running, FadingOut, Held };
+Output output_state = Output::Running;
+// pause_music's hold of the output, under output_pause_lock. Unlike `paused`
+// a Skip or a cut does not clear it: only resume_music does.
+bool intro_hold = false;
+
+// Under transport_lock: the stream of a track stopped while it sounded,
+// sliding to silence, and whether the next track waits for its end.
+AudioHandle fading_out = 0;
+bool next_after_fade = false;
+// Under transport_lock: the track about to start follows a fade out.
+bool fade_in_next = false;
 
 // Set once the player thread has tried to open the output (made by
 // start_player; null before).
 std::atomic<HANDLE> output_tried{nullptr};
+// Wakes the player thread before its next poll is due (made by start_player).
+std::atomic<HANDLE> player_wake{nullptr};
+
+bool silent_now() { return intro_hold || player.user_paused.load(); }
+
+// Brings the output to what the holds ask for, under output_pause_lock. The
+// intro hold stops the sound at once, as the movie starts; the listener's
+// pause fades it out, and only a poll (`fades_done`) holds the output once
+// nothing slides any more.
+void settle_output(bool fades_done) {
+    const AudioHandle stream = player.stream_slots[0];
+    if (intro_hold || (player.user_paused.load() && output_state == Output::Held)) {
+        if (output_state != Output::Held) {
+            BASS_Pause();
+            output_state = Output::Held;
+        }
+        return;
+    }
+    if (player.user_paused.load()) {
+        if (output_state == Output::Running) {
+            BASS_ChannelSlideAttribute(stream, BASS_ATTRIB_VOL, 0, FADE_MS);
+            output_state = Output::FadingOut;
+        } else if (fades_done && !BASS_ChannelIsSliding(stream, BASS_ATTRIB_VOL)) {
+            BASS_Pause();
+            output_state = Output::Held;
+        }
+        return;
+    }
+    if (output_state == Output::Held) {
+        BASS_ChannelSetAttribute(stream, BASS_ATTRIB_VOL, 0);
+        BASS_Start();
+    }
+    if (output_state != Output::Running) {
+        BASS_ChannelSlideAttribute(stream, BASS_ATTRIB_VOL, 1, FADE_MS);
+        output_state = Output::Running;
+    }
+}
+
+// Whether a stream is heard now, under output_pause_lock.
+bool audible(AudioHandle stream) {
+    float level = 0;
+    return output_state != Output::Held &&
+           BASS_ChannelIsActive(stream) == BASS_ACTIVE_PLAYING &&
+           BASS_ChannelGetAttribute(stream, BASS_ATTRIB_VOL, &level) && level > 0;
+}
+
+// Under transport_lock: frees the stream of a stopped track once its fade is
+// over (or the output no longer plays it), and starts the track that waited.
+void finish_fade_out() {
+    if (fading_out == 0 || (BASS_ChannelIsActive(fading_out) == BASS_ACTIVE_PLAYING &&
+                            BASS_ChannelIsSliding(fading_out, BASS_ATTRIB_VOL))) {
+        return;
+    }
+    BASS_StreamFree(fading_out);
+    fading_out = 0;
+    if (std::exchange(next_after_fade, false)) {
+        fade_in_next = true;
+        play_next_track();
+        fade_in_next = false;
+    }
+}
 
 // Opening the output can take seconds: it happens here, on the player's own
 // thread, never on the game's render thread.
@@ -63,9 +142,10 @@ void open_audio_output(HWND window) {
         show_problem(window, "Can't initialize device!\nNo audio will play for this session!");
     }
     {
-        // A pause asked for since the open acted on the output itself.
+        // A hold asked for since the open acted on the output itself.
         std::lock_guard pause(output_pause_lock);
-        if (player.paused.load()) {
+        output_state = silent_now() ? Output::Held : Output::Running;
+        if (output_state == Output::Held) {
             BASS_Pause();
         }
     }
@@ -82,7 +162,7 @@ DWORD WINAPI player_thread_main(LPVOID window) {
     for (;;) {
         poll_player();
         keep_volume(volume_keeper, player.volume.load(), GetTickCount64());
-        Sleep(POLL_PERIOD_MS);
+        WaitForSingleObject(player_wake.load(), POLL_PERIOD_MS);
     }
 }
 
@@ -109,10 +189,13 @@ void start_player(HWND window) {
         shuffle_order();
     }
     if (hold_music_at_start.load()) {
-        player.paused.store(true);  // the output opens paused
+        std::lock_guard pause(output_pause_lock);
+        player.paused.store(true);
+        intro_hold = true;  // the output opens paused
     }
     player.flow_state.store(read_flow_state());
     output_tried.store(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    player_wake.store(CreateEventA(nullptr, FALSE, FALSE, nullptr));
     player_thread = CreateThread(nullptr, 0, player_thread_main, window, 0, nullptr);
     if (player_thread == nullptr) {
         SetEvent(output_tried.load());
@@ -133,17 +216,25 @@ void poll_player() {
     if (BASS_ChannelIsActive(player.stream_slots[0]) == BASS_ACTIVE_STOPPED) {
         player.playing.store(false);
     }
+    finish_fade_out();
     // A track that ended is followed within one poll.
-    if (!player.paused.load() && !player.playing.load()) {
+    if (!player.paused.load() && !player.user_paused.load() && !player.playing.load()) {
         play_next_track();
     }
+    // The fade out begins at once; the next track follows it.
     if (current_track_must_stop(flow)) {
         stop_track(0);
         play_next_track();
     }
+    std::lock_guard pause(output_pause_lock);
+    settle_output(fading_out == 0);
 }
 
 void play_next_track() {
+    if (fading_out != 0) {
+        next_after_fade = true;  // one track follows however often it is asked for
+        return;
+    }
     if (const auto track = next_allowed_position(player.flow_state.load())) {
         play_track(*track, 0);
     }
@@ -164,15 +255,29 @@ void start_stream(const std::string& path, std::size_t channel) {
     if (slot != 0) {
         BASS_StreamFree(slot);
     }
-    slot = BASS_StreamCreateFile(FALSE, path.c_str(), 0, 0, BASS_STREAM_PRESCAN | BASS_SAMPLE_FLOAT);
+    const AudioHandle stream =
+        BASS_StreamCreateFile(FALSE, path.c_str(), 0, 0, BASS_STREAM_PRESCAN | BASS_SAMPLE_FLOAT);
+    std::unique_lock pause(output_pause_lock);
+    slot = stream;
     if (slot == 0) {
+        pause.unlock();
         note_track_failure("Can't open ", path);
         return;  // passed over at the next poll
     }
+    // Silent into an output that is held or fading out: going on fades it in.
+    const bool fade_in = fade_in_next && output_state == Output::Running;
+    if (fade_in || output_state != Output::Running) {
+        BASS_ChannelSetAttribute(slot, BASS_ATTRIB_VOL, 0);
+    }
     if (!BASS_ChannelPlay(slot, FALSE)) {
+        pause.unlock();
         note_track_failure("Can't play ", path);
         return;
     }
+    if (fade_in) {
+        BASS_ChannelSlideAttribute(slot, BASS_ATTRIB_VOL, 1, FADE_MS);
+    }
+    pause.unlock();
     player.playing.store(true);
     player.tracks_started.fetch_add(1);
     show_banner(path);
@@ -181,8 +286,17 @@ void start_stream(const std::string& path, std::size_t channel) {
 void stop_track(std::size_t channel) {
     player.paused.store(false);
     AudioHandle& slot = player.stream_slots[channel];
-    BASS_StreamFree(slot);
-    slot = 0;
+    {
+        std::lock_guard pause(output_pause_lock);
+        if (audible(slot)) {
+            BASS_StreamFree(fading_out);
+            fading_out = slot;
+            BASS_ChannelSlideAttribute(slot, BASS_ATTRIB_VOL, 0, FADE_MS);
+        } else {
+            BASS_StreamFree(slot);
+        }
+        slot = 0;
+    }
     std::lock_guard text(player.text_lock);
     player.now_playing = "N/A";
 }
@@ -198,16 +312,27 @@ void skip_track() {
     play_next_track();
 }
 
+void toggle_pause() {
+    bool paused = player.user_paused.load();
+    while (!player.user_paused.compare_exchange_weak(paused, !paused)) {
+    }
+    if (const HANDLE wake = player_wake.load()) {
+        SetEvent(wake);
+    }
+}
+
 void pause_music() {
     std::lock_guard pause(output_pause_lock);
     player.paused.store(true);
-    BASS_Pause();
+    intro_hold = true;
+    settle_output(false);
 }
 
 void resume_music() {
     std::lock_guard pause(output_pause_lock);
     player.paused.store(false);
-    BASS_Start();
+    intro_hold = false;
+    settle_output(false);
 }
 
 void set_volume(std::int32_t v) {

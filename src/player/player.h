@@ -4,7 +4,8 @@
 //
 //   start_player(game_window);            // render thread, once
 //   pause_music(); / resume_music();      // package hook: intro movies hold the music
-//   skip_track();                         // the control window's Skip
+//   skip_track();                         // the control window's Skip, the Next key
+//   toggle_pause();                       // the Pause item, the Play/Pause key
 //   player.volume.store(v); set_volume(v);  // the control window's slider
 //   std::string text = copy_now_playing();
 #pragma once
@@ -21,11 +22,17 @@
 #include "player/audio_library.h"
 #include "player/track_order.h"
 
+constexpr DWORD FADE_MS = 500;
+
 struct PlayerState {
     // 0 to 100; the slider writes it on the render thread, and the player
     // thread keeps it in the configuration file (volume_keeper.h).
     std::atomic<std::int32_t> volume{25};
+    // The intro movies' hold: no track starts while it is set.
     std::atomic<bool> paused{false};
+    // The listener's own pause: no track starts and the output fades out and
+    // holds until it is cleared.
+    std::atomic<bool> user_paused{false};
     std::atomic<bool> playing{false};
     // Tracks that began to play, counted: the overlay's toast watches it.
     std::atomic<std::uint32_t> tracks_started{0};
@@ -35,7 +42,9 @@ struct PlayerState {
     // Guards stream_slots and the track order (order, position); held by the
     // thread across a poll and by Skip, so the banner calls run under it too.
     std::mutex transport_lock;
-    std::array<AudioHandle, 1> stream_slots{};  // channel 0 is the one used
+    // Channel 0 is the one used. A slot is written under transport_lock and
+    // the output's pause lock both.
+    std::array<AudioHandle, 1> stream_slots{};
 
     // Guards now_playing alone; taken inside transport_lock or alone.
     std::mutex text_lock;
@@ -81,8 +90,16 @@ void start_stream(const std::string& path, std::size_t channel);
 void stop_track(std::size_t channel);
 
 // Stops the current track and starts the next one, under transport_lock;
-// nothing before the player thread has tried to open the output.
+// nothing before the player thread has tried to open the output. A track that
+// sounds fades out first and the next one follows the fade, from the player
+// thread. While the listener's pause holds the output the next track waits in
+// it.
 void skip_track();
+
+// The listener's pause on or off: sets user_paused and wakes the player
+// thread, which fades the output out and holds it, or starts it and fades it
+// in. Never waits.
+void toggle_pause();
 
 void pause_music();
 void resume_music();

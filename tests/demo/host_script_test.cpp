@@ -28,9 +28,12 @@ TEST(HostScript, ReadsEveryStepWithItsValues) {
         "drag 75 53 124 60\n"
         "measure shown 200\n"
         "type J\xc3\xb6rg\n"
-        "memory hidden\n");
+        "memory hidden\n"
+        "appcommand 14\n"
+        "press play-pause\n"
+        "down next-track\n");
     ASSERT_EQ(script.error, "");
-    ASSERT_EQ(script.steps.size(), 19u);
+    ASSERT_EQ(script.steps.size(), 22u);
     const auto& s = script.steps;
     EXPECT_EQ(s[0].kind, StepKind::Package);
     EXPECT_EQ(s[0].text, "LS_EAlogo.fng");
@@ -64,6 +67,10 @@ TEST(HostScript, ReadsEveryStepWithItsValues) {
     EXPECT_EQ(s[17].text, "J\xc3\xb6rg");
     EXPECT_EQ(s[18].kind, StepKind::Memory);
     EXPECT_EQ(s[18].text, "hidden");
+    EXPECT_EQ(s[19].kind, StepKind::AppCommand);
+    EXPECT_EQ(s[19].numbers[0], 14u);
+    EXPECT_EQ(s[20].keys, std::vector<unsigned>{VK_MEDIA_PLAY_PAUSE});
+    EXPECT_EQ(s[21].keys, std::vector<unsigned>{VK_MEDIA_NEXT_TRACK});
 }
 
 TEST(HostScript, ReadsWaitConditionsWithTheirNumbers) {

@@ -130,7 +130,7 @@ def control_window_drives_music(build, folder):
         click 29 77                # Skip
         wait until other-tone
         screenshot after-skip.png
-        wait until captured 600 ms
+        wait until captured 1200 ms  # the new track's fade in, then its level
         drag 89 53 130 53          # the volume slider, from its grab past its end
         wait until sound 6000      # 25 to 100 makes it about 4 times louder
         wait until captured 600 ms
@@ -149,7 +149,8 @@ def control_window_drives_music(build, folder):
     first, second = order
     quiet = median([level for tone, level in blocks if tone == first])
     after_skip = [level for tone, level in blocks if tone == second]
-    check(0.85 < median(after_skip[:5]) / quiet < 1.15, "Skip changed the level", run)
+    # Past the new track's half-second fade in.
+    check(0.85 < median(after_skip[5:10]) / quiet < 1.15, "Skip changed the level", run)
     raised = median(after_skip[-5:]) / quiet
     check(3.6 < raised < 4.4, f"the level rose {raised:.2f} times, not 4 (25 to 100)", run)
 

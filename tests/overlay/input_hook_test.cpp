@@ -7,6 +7,9 @@
 
 #include "overlay/game_window.h"
 #include "overlay/input_hook.h"
+#include "overlay/media_keys.h"
+#include "player/player.h"
+#include "player/track_order.h"
 #include "overlay/overlay_lock.h"
 
 namespace {
@@ -66,8 +69,10 @@ TEST_F(InputHookTest, TheGameProcedureIsReplacedAfterTheToggleHandlersAreRegiste
     EXPECT_EQ(reinterpret_cast<WNDPROC>(GetWindowLongW(game_window, GWL_WNDPROC)),
               overlay_wndproc);
     ASSERT_EQ(key_handlers.size(), 2u);
-    EXPECT_EQ(key_handlers[KeyAction::KeyDown], std::vector<KeyHandler>{on_toggle_key_down});
-    EXPECT_EQ(key_handlers[KeyAction::KeyUp], std::vector<KeyHandler>{on_toggle_key_up});
+    EXPECT_EQ(key_handlers[KeyAction::KeyDown],
+              (std::vector<KeyHandler>{on_toggle_key_down, on_media_key_down}));
+    EXPECT_EQ(key_handlers[KeyAction::KeyUp],
+              (std::vector<KeyHandler>{on_toggle_key_up, on_media_key_up}));
 }
 
 TEST_F(InputHookTest, OnlyAltEnterAndTheF1xxSystemCommandsAreKeptFromTheGame) {
@@ -171,6 +176,7 @@ bool first_up(std::int32_t key) {
     return true;
 }
 
+// A handler that answers true keeps the key message from the game.
 TEST_F(InputHookTest, KeyHandlersRunInTheOrderAddedForTheirKindOfMessage) {
     add_key_handler(KeyAction::KeyDown, first_down);
     add_key_handler(KeyAction::KeyUp, first_up);
@@ -181,7 +187,62 @@ TEST_F(InputHookTest, KeyHandlersRunInTheOrderAddedForTheirKindOfMessage) {
     send(WM_KEYUP, 'Q', RELEASED | 1);
     EXPECT_EQ(handler_calls, (std::vector<std::string>{"first down 81", "second down 81",
                                                        "first up 81"}));
-    EXPECT_EQ(game_received.size(), 4u);
+    EXPECT_EQ(game_received, (std::vector<Message>{{WM_SYSKEYDOWN, 'Q', ALT_DOWN | 1},
+                                                   {WM_CHAR, 'q', 1}}));
+}
+
+// A game procedure that leaves keys to DefWindowProc, as many do: it makes a
+// WM_APPCOMMAND of a media key that reaches it.
+LRESULT CALLBACK default_key_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (is_input(message) || message == WM_APPCOMMAND) {
+        game_received.push_back({message, wparam, lparam});
+    }
+    return DefWindowProcA(window, message, wparam, lparam);
+}
+
+LPARAM app_command(int command) { return MAKELPARAM(0, command | FAPPCOMMAND_KEY); }
+
+// Play/Pause and Next track act once per press, as keys or as commands, and
+// are kept from the game, their releases and repeats too; other media keys
+// and commands reach it. (Next track finds no tracks here: each Skip only
+// moves the order's position on by one.)
+TEST_F(InputHookTest, MediaKeysActOncePerPressAndOnlyThoseActedOnAreKeptFromTheGame) {
+    previous_wndproc = default_key_procedure;
+    struct Step {
+        UINT message;
+        WPARAM wparam;
+        LPARAM lparam;
+        bool paused_after;
+        std::uint32_t skips_after;
+        bool reaches_game;
+    };
+    const Step steps[] = {
+        {WM_KEYDOWN, VK_MEDIA_PLAY_PAUSE, 1, true, 0, false},
+        {WM_KEYDOWN, VK_MEDIA_PLAY_PAUSE, AUTO_REPEAT | 1, true, 0, false},
+        {WM_KEYUP, VK_MEDIA_PLAY_PAUSE, RELEASED | 1, true, 0, false},
+        {WM_KEYDOWN, VK_MEDIA_NEXT_TRACK, 1, true, 1, false},
+        {WM_KEYUP, VK_MEDIA_NEXT_TRACK, RELEASED | 1, true, 1, false},
+        {WM_APPCOMMAND, 0, app_command(APPCOMMAND_MEDIA_PLAY_PAUSE), false, 1, false},
+        {WM_APPCOMMAND, 0, app_command(APPCOMMAND_MEDIA_NEXTTRACK), false, 2, false},
+        {WM_KEYDOWN, VK_MEDIA_STOP, 1, false, 2, true},
+        {WM_KEYUP, VK_MEDIA_STOP, RELEASED | 1, false, 2, true},
+        {WM_APPCOMMAND, 0, app_command(APPCOMMAND_VOLUME_MUTE), false, 2, true},
+        {WM_KEYDOWN, VK_MEDIA_PLAY_PAUSE, 1, true, 2, false},
+        {WM_KEYUP, VK_MEDIA_PLAY_PAUSE, RELEASED | 1, true, 2, false},
+    };
+    const std::uint32_t start = position;
+    int step = 0;
+    for (const Step& s : steps) {
+        ++step;
+        game_received.clear();
+        const LRESULT result = send(s.message, s.wparam, s.lparam);
+        EXPECT_EQ(player.user_paused.load(), s.paused_after) << "step " << step;
+        EXPECT_EQ(position - start, s.skips_after) << "step " << step;
+        EXPECT_EQ(!game_received.empty(), s.reaches_game) << "step " << step;
+        if (s.message == WM_APPCOMMAND && !s.reaches_game) {
+            EXPECT_EQ(result, TRUE) << "step " << step;
+        }
+    }
 }
 
 // The context exists from early in the set-up, the Win32 back end's data only

@@ -93,6 +93,54 @@ TEST_F(AudioLibraryTest, PlayingASecondStreamStopsTheFirst) {
     EXPECT_TRUE(BASS_StreamFree(b));
 }
 
+float volume_of(AudioHandle stream) {
+    float level = -1;
+    EXPECT_TRUE(BASS_ChannelGetAttribute(stream, BASS_ATTRIB_VOL, &level));
+    return level;
+}
+
+// The output moves a slide as it plays the stream, to the value asked for:
+// not before, not while it is held, and a stream that does not sound takes
+// the value at once.
+TEST_F(AudioLibraryTest, AStreamsVolumeSlidesAsTheOutputPlaysIt) {
+    test::TempFolder folder;
+    test::write_tone_wav(folder.path / "a.wav", 10);
+    test::write_tone_wav(folder.path / "b.wav", 10);
+    const AudioHandle a = open_stream(folder.path / "a.wav");
+    const AudioHandle b = open_stream(folder.path / "b.wav");
+    ASSERT_TRUE(a != 0 && b != 0);
+    EXPECT_EQ(volume_of(a), 1.0f);
+
+    EXPECT_TRUE(BASS_ChannelSlideAttribute(b, BASS_ATTRIB_VOL, 0.25f, 500));
+    EXPECT_FALSE(BASS_ChannelIsSliding(b, BASS_ATTRIB_VOL));
+    EXPECT_EQ(volume_of(b), 0.25f);
+
+    ASSERT_TRUE(BASS_ChannelPlay(a, FALSE));
+    EXPECT_TRUE(BASS_ChannelSlideAttribute(a, BASS_ATTRIB_VOL, 0, 400));
+    EXPECT_TRUE(BASS_ChannelIsSliding(a, BASS_ATTRIB_VOL));
+    ASSERT_TRUE(test::wait_until([&] { return volume_of(a) < 0.9f; }, 2000));
+    ASSERT_TRUE(BASS_Pause());
+    const float held_at = volume_of(a);
+    Sleep(600);
+    EXPECT_EQ(volume_of(a), held_at);
+    EXPECT_TRUE(BASS_ChannelIsSliding(a, BASS_ATTRIB_VOL));
+    ASSERT_TRUE(BASS_Start());
+    EXPECT_TRUE(test::wait_until([&] { return !BASS_ChannelIsSliding(a, BASS_ATTRIB_VOL); }, 3000));
+    EXPECT_EQ(volume_of(a), 0.0f);
+
+    // Set at once, within 0 to 1; the stream played next keeps its own.
+    EXPECT_TRUE(BASS_ChannelSetAttribute(a, BASS_ATTRIB_VOL, 7));
+    EXPECT_EQ(volume_of(a), 1.0f);
+    ASSERT_TRUE(BASS_ChannelPlay(b, FALSE));
+    EXPECT_EQ(volume_of(b), 0.25f);
+    EXPECT_FALSE(BASS_ChannelSetAttribute(b, 1, 0.5f));
+    EXPECT_FALSE(BASS_ChannelSlideAttribute(12345, BASS_ATTRIB_VOL, 0, 100));
+    EXPECT_FALSE(BASS_ChannelIsSliding(0, BASS_ATTRIB_VOL));
+    EXPECT_TRUE(BASS_StreamFree(a));
+    EXPECT_TRUE(BASS_StreamFree(b));
+    EXPECT_FALSE(BASS_ChannelSetAttribute(a, BASS_ATTRIB_VOL, 0.5f));
+}
+
 TEST_F(AudioLibraryTest, RefusesWhatItCannotDecodeWithoutLeakingAStream) {
     test::TempFolder folder;
     const auto& audio = test::audio_folder();

@@ -220,7 +220,8 @@ def scenario_fe_cut(wine_run, helper, folder, capture):
     print(f"heard the FE track (440 Hz) for {front:.2f} s, then the IG track (660 Hz) for {race:.2f} s")
     if 660 not in tones or 440 in tones[tones.index(660):]:
         fail("the FE track was heard after the IG track started")
-    expect_close("FE track heard", front, 1.05, 0.35)
+    # A second of it, then its half-second fade.
+    expect_close("FE track heard", front, 1.55, 0.35)
     expect_close("IG track heard", race, 1.45, 0.15)
 
 

@@ -149,6 +149,7 @@ void held_cut() {
     start_player(nullptr);
     // The first poll cuts the "FE" track at the order's first place, which
     // clears the hold, and starts nothing in flow state 2.
+    wait_for_audio_output();  // the thread opens it before its first poll
     check(test::wait_until([] { return !player.paused.load(); }, POLL_SLACK_MS),
           "the cut cleared the hold");
     Sleep(500);
@@ -189,7 +190,7 @@ void fe_cut() {
     check(test::wait_until([&] { return copy_now_playing() != front; }, POLL_SLACK_MS),
           "cut within a poll");
     say("cut after " + std::to_string(GetTickCount() - changed) + " ms");
-    check(wait_for_now_playing(race, POLL_SLACK_MS), "the IG track follows");
+    check(wait_for_now_playing(race, FADE_MS + POLL_SLACK_MS), "the IG track follows the fade");
     hold_after_current_track();
     Sleep(500);
 }

@@ -60,7 +60,20 @@ struct PlayerTest : ::testing::Test {
         return player.stream_slots[0];
     }
     bool player_thread_alive() { return WaitForSingleObject(player_thread, 0) == WAIT_TIMEOUT; }
+    // Waits for the state of the current stream: its activity and volume.
+    bool wait_for(std::uint32_t active, float volume, DWORD timeout_ms) {
+        return test::wait_until([&] { return state_is(active, volume); }, timeout_ms);
+    }
+    bool state_is(std::uint32_t active, float volume) {
+        const AudioHandle stream = current_stream();
+        float level = -1;
+        BASS_ChannelGetAttribute(stream, BASS_ATTRIB_VOL, &level);
+        return BASS_ChannelIsActive(stream) == active && level == volume;
+    }
 };
+
+// A fade and the poll that follows it.
+constexpr DWORD FADE_SLACK_MS = FADE_MS + 2 * POLL_SLACK_MS;
 
 // With the package hook in place (game 1) the music waits for it; without
 // it nothing would ever resume the music, so it plays from the start.
@@ -110,6 +123,106 @@ TEST_F(PlayerTest, ASkipWhileHeldStartsTheNextTrackIntoTheHeldOutput) {
     EXPECT_EQ(BASS_ChannelIsActive(current_stream()), BASS_ACTIVE_PLAYING);
     pause_music();
     EXPECT_EQ(BASS_ChannelIsActive(current_stream()), BASS_ACTIVE_PAUSED);
+}
+
+// The listener's pause fades the track out and then holds the output; Resume
+// lets the same track go on, fading in.
+TEST_F(PlayerTest, TheListenersPauseFadesOutAndHoldsAndResumeFadesIn) {
+    add_tone("One", 30);
+    add_tone("Two", 30);
+    start();
+    ASSERT_TRUE(wait_for(BASS_ACTIVE_PLAYING, 1, POLL_SLACK_MS));
+    const AudioHandle stream = current_stream();
+    const std::string playing = copy_now_playing();
+    toggle_pause();
+    // Heard while it slides down, held once it is silent.
+    EXPECT_TRUE(test::wait_until(
+        [&] { return BASS_ChannelIsSliding(stream, BASS_ATTRIB_VOL) != FALSE; }, POLL_SLACK_MS));
+    EXPECT_EQ(BASS_ChannelIsActive(stream), BASS_ACTIVE_PLAYING);
+    EXPECT_TRUE(wait_for(BASS_ACTIVE_PAUSED, 0, FADE_SLACK_MS));
+    Sleep(3 * POLL_MS);
+    EXPECT_EQ(copy_now_playing(), playing);  // no track ends or starts while held
+
+    toggle_pause();
+    EXPECT_TRUE(test::wait_until(
+        [&] { return BASS_ChannelIsSliding(stream, BASS_ATTRIB_VOL) != FALSE; }, POLL_SLACK_MS));
+    EXPECT_EQ(BASS_ChannelIsActive(stream), BASS_ACTIVE_PLAYING);
+    EXPECT_TRUE(wait_for(BASS_ACTIVE_PLAYING, 1, FADE_SLACK_MS));
+    EXPECT_EQ(current_stream(), stream);
+}
+
+// Neither the package hook's release of the intro hold nor the listener's
+// resume undoes the other's hold; each holds the output alone.
+TEST_F(PlayerTest, TheIntroHoldAndTheListenersPauseDoNotReleaseEachOther) {
+    hold_music_at_start = true;
+    add_tone("One", 30);
+    add_tone("Two", 30);
+    start();
+    skip_track();  // a track waits in the held output
+    toggle_pause();
+    resume_music();
+    Sleep(3 * POLL_MS);
+    EXPECT_EQ(BASS_ChannelIsActive(current_stream()), BASS_ACTIVE_PAUSED);
+    toggle_pause();
+    EXPECT_TRUE(wait_for(BASS_ACTIVE_PLAYING, 1, FADE_SLACK_MS));
+
+    toggle_pause();
+    EXPECT_TRUE(wait_for(BASS_ACTIVE_PAUSED, 0, FADE_SLACK_MS));
+    pause_music();
+    toggle_pause();
+    Sleep(3 * POLL_MS);
+    EXPECT_EQ(BASS_ChannelIsActive(current_stream()), BASS_ACTIVE_PAUSED);
+    resume_music();
+    EXPECT_EQ(BASS_ChannelIsActive(current_stream()), BASS_ACTIVE_PLAYING);
+    EXPECT_TRUE(wait_for(BASS_ACTIVE_PLAYING, 1, FADE_SLACK_MS));
+}
+
+// Skip stops the track at once ("N/A") and fades it out; a second Skip in
+// the fade is the same Skip; the next track follows the fade, fading in.
+TEST_F(PlayerTest, ASkipFadesTheTrackOutAndTheNextOneFollowsFadingIn) {
+    add_tone("One", 30);
+    add_tone("Two", 30);
+    add_tone("Three", 30);
+    start();
+    ASSERT_TRUE(wait_for(BASS_ACTIVE_PLAYING, 1, POLL_SLACK_MS));
+    const AudioHandle stream = current_stream();
+    const std::uint32_t at = position;
+    skip_track();
+    skip_track();
+    EXPECT_EQ(copy_now_playing(), "N/A");
+    EXPECT_EQ(current_stream(), 0u);
+    EXPECT_EQ(BASS_ChannelIsActive(stream), BASS_ACTIVE_PLAYING);
+    EXPECT_TRUE(BASS_ChannelIsSliding(stream, BASS_ATTRIB_VOL));
+
+    ASSERT_TRUE(test::wait_until([&] { return current_stream() != 0; }, FADE_SLACK_MS));
+    EXPECT_EQ(BASS_ChannelIsActive(stream), BASS_ACTIVE_STOPPED);  // freed
+    EXPECT_EQ(audio_stream_count(), 1u);
+    EXPECT_EQ(position, at + 1);
+    float level = 1;
+    BASS_ChannelGetAttribute(current_stream(), BASS_ATTRIB_VOL, &level);
+    EXPECT_LT(level, 1.0f);
+    EXPECT_TRUE(wait_for(BASS_ACTIVE_PLAYING, 1, FADE_SLACK_MS));
+}
+
+// While paused a Skip moves to the next track, which waits silent in the
+// held output; nothing else starts one.
+TEST_F(PlayerTest, ASkipWhilePausedMovesOnAndStaysPaused) {
+    add_tone("One", 30);
+    add_tone("Two", 30);
+    add_tone("Three", 30);
+    start();
+    ASSERT_TRUE(wait_for(BASS_ACTIVE_PLAYING, 1, POLL_SLACK_MS));
+    toggle_pause();
+    ASSERT_TRUE(wait_for(BASS_ACTIVE_PAUSED, 0, FADE_SLACK_MS));
+    const std::string before = copy_now_playing();
+    skip_track();
+    EXPECT_NE(copy_now_playing(), before);
+    EXPECT_NE(copy_now_playing(), "N/A");
+    EXPECT_TRUE(state_is(BASS_ACTIVE_PAUSED, 0));
+    EXPECT_EQ(audio_stream_count(), 1u);
+    EXPECT_TRUE(player.user_paused.load());
+    toggle_pause();
+    EXPECT_TRUE(wait_for(BASS_ACTIVE_PLAYING, 1, FADE_SLACK_MS));
 }
 
 // Watches the stream slot: from the poll at which a stream is seen inactive
