@@ -152,9 +152,10 @@ void open_audio_output(HWND window) {
     SetEvent(output_tried.load());
 }
 
+// False only while the player thread is still opening the output.
 bool audio_output_tried() {
     const HANDLE tried = output_tried.load();
-    return tried != nullptr && WaitForSingleObject(tried, 0) == WAIT_OBJECT_0;
+    return tried == nullptr || WaitForSingleObject(tried, 0) == WAIT_OBJECT_0;
 }
 
 DWORD WINAPI player_thread_main(LPVOID window) {
@@ -302,7 +303,7 @@ void stop_track(std::size_t channel) {
 }
 
 void skip_track() {
-    // Before the output is open a track would have nowhere to play; the game's
+    // While the output opens a track would have nowhere to play; the game's
     // thread does not wait for the open: the Skip is let go.
     if (!audio_output_tried()) {
         return;

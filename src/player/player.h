@@ -90,7 +90,7 @@ void start_stream(const std::string& path, std::size_t channel);
 void stop_track(std::size_t channel);
 
 // Stops the current track and starts the next one, under transport_lock;
-// nothing before the player thread has tried to open the output. A track that
+// nothing while the player thread is still opening the output. A track that
 // sounds fades out first and the next one follows the fade, from the player
 // thread. While the listener's pause holds the output the next track waits in
 // it.

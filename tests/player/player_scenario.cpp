@@ -76,6 +76,7 @@ int pause_and_resume(const std::string& folder) {
     test::write_tone_wav(playlist.tracks[0].path, 3.0, 440);
     hold_music_at_start = true;  // as in game 1, where the package hook releases it
     start_player(nullptr);
+    wait_for_audio_output();  // a Skip while the output opens is let go
     skip_track();
     say("started " + copy_now_playing() + " into the held output");
     Sleep(1000);
