@@ -104,22 +104,6 @@ zyn_wine_up() {
         wineserver -p </dev/null >/dev/null 2>&1
         wine cmd.exe /c exit 0 </dev/null >/dev/null 2>&1 || true
     fi
-    zyn_keep_desktop
-}
-
-# Wine ends the desktop's process a second after its last program, and the next
-# program starts a new one. Now and then one such start never ends and holds on
-# to the output of the program that started it. A program that waits for a line
-# that never comes (its input a FIFO it holds open itself) keeps one desktop for
-# the whole run.
-zyn_keep_desktop() {
-    # One keeper per prefix: each prefix has a wineserver and desktop of its own.
-    local name
-    name=zyn_desktop_keeper_$(printf '%s' "$WINEPREFIX" | md5sum | cut -c1-8)
-    pgrep -f "set /p $name=" >/dev/null 2>&1 && return 0
-    local fifo=$zyn_run_dir/$name.fifo
-    [ -p "$fifo" ] || { rm -f "$fifo"; mkfifo "$fifo"; }
-    (wine cmd.exe /c "set /p $name=" <>"$fifo" >/dev/null 2>&1 &)
 }
 
 zyn_wine_down() {
