@@ -42,6 +42,8 @@ DEMO_WINDOW = [(x, y) for x in range(700, 900, 50) for y in range(300, 560, 50)]
 # Where the example shows nothing but its clear colour, at either size.
 EMPTY = [(x, y) for x in range(440, 640, 40) for y in range(300, 580, 40)]
 CURSOR_PARK = (10, 400)
+# Seconds a cursor move may take to hold.
+CURSOR_BOUND = 20
 # The overlay's main menu bar, at the top left and along the top edge.
 MENU_BAR = [(x, y) for x in range(0, 320, 3) for y in range(2, 18, 2)]
 RESIZED = (960, 600)
@@ -184,9 +186,17 @@ def tone_heard(samples):
 
 
 def move_cursor(program, point):
-    answer = program.ask(f"mouse {point[0]} {point[1]}")
-    if answer != ["cursor", str(point[0]), str(point[1])]:
-        program.fail(f"the cursor went to {answer[1:]}, not to {point}")
+    """Puts the cursor on `point` and checks it stays there. While the program
+    starts, Wine now and then puts its one cursor back in the middle of the
+    screen: the move is tried again until it holds."""
+    end = time.monotonic() + CURSOR_BOUND
+    while True:
+        answer = program.ask(f"mouse {point[0]} {point[1]}")
+        if answer == ["cursor", str(point[0]), str(point[1])]:
+            return
+        if time.monotonic() > end:
+            program.fail(f"the cursor went to {answer[1:]}, not to {point}")
+        time.sleep(0.5)
 
 
 def click_checkbox(program, outcome, change):
