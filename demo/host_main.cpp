@@ -7,6 +7,7 @@
 //                 [--occupy-plugin-base] [--size WIDTHxHEIGHT] [--load-module DLL]...
 //                 [--window-thread] [--mouse-storm FRAMES] [--render-late MS]
 //                 [--no-focus-window] [--unbind-targets] [--foreign-end-scene-patch]
+//                 [--game-sound]
 // --occupy-plugin-base takes the plug-in's preferred address first, so that
 // it is loaded (relocated) elsewhere.
 // API is d3d9 (the default), d3d10, d3d11, opengl or none.
@@ -23,6 +24,8 @@
 //   --unbind-targets     Direct3D 10 and 11: no target is bound at Present
 //   --foreign-end-scene-patch   Direct3D 9: another tool has put a thunk that no
 //                        hooking engine can move in EndScene's place
+//   --game-sound         the game plays sound of its own (silence, through
+//                        waveOut) from before the plug-in loads
 //
 // Report lines are tab-separated, the first field naming the record:
 //   plugin <loaded|disabled>          startup <exit code of its start-up thread>
@@ -38,15 +41,16 @@
 //   patch <address> <bytes there after the start-up>
 //   loaded <package> <what the game's function gave its caller>
 //   measure <name> <frames> <game thread CPU us> <process CPU us> <wall-clock us>
-//   memory <name> <private bytes> <working set bytes>
+//   memory <name> <private bytes> <working set bytes> <heap bytes in use>
 //   module <dll> <loaded|missing>     mouse-storm <moves sent>
 //   codepage <the ANSI code page>     typed <what WM_CHAR brought the game, as UTF-8>
 //   bindings-changed <Presents after which the game's targets or viewport were others>
 //   timeout <script line> <the condition of a wait that did not come true>
 //   foreign-patch <the real EndScene> <the other tool's thunk now in its place>
-// Exit codes: 0 done, 2 bad command line or script, 3 the game image or the
-// render API cannot be set up, 4 the plug-in cannot be loaded, 5 a wait timed
-// out.
+//   cursor-lost <x> <y: where a mouse step could not keep the cursor>
+// Exit codes: 0 done, 2 bad command line or script, 3 the game image, the
+// render API or the game's own sound cannot be set up, 4 the plug-in cannot be
+// loaded, 5 a wait timed out.
 #include <windows.h>
 #include <psapi.h>
 #include <tlhelp32.h>
@@ -64,7 +68,9 @@
 #include "game_image.h"
 #include "host_app_command.h"
 #include "host_foreign_patch.h"
+#include "host_game_sound.h"
 #include "host_late_render.h"
+#include "host_mouse.h"
 #include "host_mouse_storm.h"
 #include "host_render.h"
 #include "host_report.h"
@@ -74,6 +80,7 @@
 #include "host_window_thread.h"
 #include "message_box_watcher.h"
 #include "png_writer.h"
+#include "result_file.h"
 #include "startup/host_game.h"
 
 namespace {
@@ -94,6 +101,7 @@ struct Options {
     int mouse_storm_frames = 0;
     int render_late_ms = -1;
     bool foreign_end_scene_patch = false;
+    bool game_sound = false;
 };
 
 std::atomic<bool> quit_requested{false};
@@ -179,6 +187,8 @@ Options parse_options(int argc, char** argv) {
             render_quirks.unbind_targets = true;
         } else if (arg == "--foreign-end-scene-patch") {
             options.foreign_end_scene_patch = true;
+        } else if (arg == "--game-sound") {
+            options.game_sound = true;
         } else if (arg == "--size") {
             if (std::sscanf(value().c_str(), "%dx%d", &options.width, &options.height) != 2 ||
                 options.width < 64 || options.height < 64 || options.width > 4096 ||
@@ -193,7 +203,8 @@ Options parse_options(int argc, char** argv) {
         fail(2, "usage: zyn_demo_host --script FILE [--report FILE] "
                 "[--api d3d9|d3d10|d3d11|opengl|none] [--no-plugin] [--occupy-plugin-base] [--size WIDTHxHEIGHT] "
                 "[--load-module DLL]... [--window-thread] [--mouse-storm FRAMES] [--render-late MS] "
-                "[--no-focus-window] [--unbind-targets] [--foreign-end-scene-patch]");
+                "[--no-focus-window] [--unbind-targets] [--foreign-end-scene-patch] "
+                "[--game-sound]");
     }
     if (options.foreign_end_scene_patch &&
         (options.api != HostRenderApi::D3D9 || options.render_late_ms >= 0)) {
@@ -365,15 +376,9 @@ void post_key(HWND window, unsigned key, bool down) {
     PostMessageA(window, message, key, lparam);
 }
 
-// The cursor is the desktop's: the window that reads it must be the one in
-// front, as a game is while its player uses the mouse (another program's
-// window may have come up since).
-void move_mouse(HWND window, int x, int y) {
-    SetForegroundWindow(window);
-    POINT point{x, y};
-    ClientToScreen(window, &point);
-    SetCursorPos(point.x, point.y);
-    PostMessageA(window, WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
+POINT step_point(const ScriptStep& step, std::size_t first) {
+    return POINT{static_cast<LONG>(step.numbers[first]),
+                 static_cast<LONG>(step.numbers[first + 1])};
 }
 
 // A `measure` step under way: the clocks at its start, in microseconds.
@@ -415,6 +420,24 @@ void report_measurement(const Measurement& start) {
                 std::to_string(end.wall - start.wall)});
 }
 
+// Bytes handed out by every heap of the process: what the program and the
+// DLLs in it allocated, without Wine's own native libraries (a software
+// renderer, the sound system) that its memory counters include.
+std::uint64_t heap_bytes_in_use() {
+    std::vector<HANDLE> heaps(GetProcessHeaps(0, nullptr) + 16);
+    heaps.resize(GetProcessHeaps(static_cast<DWORD>(heaps.size()), heaps.data()));
+    std::uint64_t in_use = 0;
+    for (HANDLE heap : heaps) {
+        if (!HeapLock(heap)) continue;
+        PROCESS_HEAP_ENTRY entry{};
+        while (HeapWalk(heap, &entry)) {
+            if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) in_use += entry.cbData;
+        }
+        HeapUnlock(heap);
+    }
+    return in_use;
+}
+
 void report_memory(const std::string& name) {
     PROCESS_MEMORY_COUNTERS_EX counters{};
     counters.cb = sizeof counters;
@@ -425,7 +448,7 @@ void report_memory(const std::string& name) {
     const SIZE_T private_bytes = counters.PrivateUsage ? counters.PrivateUsage
                                                        : counters.PagefileUsage;
     add_report({"memory", escaped(name), std::to_string(private_bytes),
-                std::to_string(counters.WorkingSetSize)});
+                std::to_string(counters.WorkingSetSize), std::to_string(heap_bytes_in_use())});
 }
 
 void report_game_code() {
@@ -533,6 +556,9 @@ int main(int argc, char** argv) {
             fail(3, error);
         }
     }
+    if (options.game_sound && !start_game_sound()) {
+        fail(3, "the game's own sound cannot be opened");
+    }
     if (options.load_plugin) {
         load_plugin(options);
     } else {
@@ -565,9 +591,7 @@ int main(int argc, char** argv) {
     std::size_t next_step = 0;
     int wait_frames = 0;
     DWORD wait_until = 0;
-    int release_button_in = -1;
-    int drag_move_in = -1;
-    POINT drag_to{};
+    bool mouse_busy = false;
     Measurement measurement;
     std::string pending_screenshot;
     Wait wait;
@@ -577,14 +601,8 @@ int main(int argc, char** argv) {
             TranslateMessage(&message);
             DispatchMessageA(&message);
         }
-        if (drag_move_in >= 0 && drag_move_in-- == 0) {
-            move_mouse(window, drag_to.x, drag_to.y);
-            release_button_in = 2;
-        }
-        if (release_button_in >= 0 && release_button_in-- == 0) {
-            PostMessageA(window, WM_LBUTTONUP, 0, 0);
-        }
-        while (wait_frames == 0 && GetTickCount() >= wait_until && !wait.step &&
+        mouse_busy = mouse_gesture_step();
+        while (!mouse_busy && wait_frames == 0 && GetTickCount() >= wait_until && !wait.step &&
                next_step < script.steps.size() && pending_screenshot.empty()) {
             const ScriptStep& step = script.steps[next_step++];
             switch (step.kind) {
@@ -620,21 +638,16 @@ int main(int argc, char** argv) {
                 post_app_command(window, step.numbers[0]);
                 break;
             case StepKind::Mouse:
+                begin_mouse_move(window, step_point(step, 0));
+                mouse_busy = mouse_gesture_step();
+                break;
             case StepKind::Click:
-                move_mouse(window, step.numbers[0], step.numbers[1]);
-                if (step.kind == StepKind::Click) {
-                    PostMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON,
-                                 MAKELPARAM(step.numbers[0], step.numbers[1]));
-                    release_button_in = 2;
-                }
+                begin_click(window, step_point(step, 0));
+                mouse_busy = mouse_gesture_step();
                 break;
             case StepKind::Drag:
-                move_mouse(window, step.numbers[0], step.numbers[1]);
-                PostMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON,
-                             MAKELPARAM(step.numbers[0], step.numbers[1]));
-                drag_to = POINT{static_cast<LONG>(step.numbers[2]),
-                                static_cast<LONG>(step.numbers[3])};
-                drag_move_in = 2;
+                begin_drag(window, step_point(step, 0), step_point(step, 2));
+                mouse_busy = mouse_gesture_step();
                 break;
             case StepKind::Measure:
                 measurement = clocks_now();
@@ -669,7 +682,8 @@ int main(int argc, char** argv) {
             }
             if (quit_requested) break;
         }
-        if (next_step == script.steps.size() && wait_frames == 0 && GetTickCount() >= wait_until &&
+        if (next_step == script.steps.size() && !mouse_busy && wait_frames == 0 &&
+            GetTickCount() >= wait_until &&
             !wait.step && pending_screenshot.empty()) {
             quit_requested = true;  // the script's end is its quit
         }
@@ -724,6 +738,7 @@ int main(int argc, char** argv) {
     if (options.window_thread) {
         settle_window_thread(window);
     }
+    stop_game_sound();
     write_report(options, frames);
     std::fflush(nullptr);
     write_result_file(0);

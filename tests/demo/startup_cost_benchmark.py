@@ -6,13 +6,19 @@ Prints one table per render API.
     startup_cost_benchmark.py --build BUILD_DIR [--plugin ASI] [--rounds N] [API...]
 
 Per run of the host: the wall-clock time of the first frame (the plug-in sets
-the player and the overlay up on it; also the game thread's CPU time in it), of the three frames after F11 together
-(the window's first frame among them) and of a shown frame, beside the same
-host's without the plug-in (the "bare" columns); and the process's private
-memory once started (hidden), shown, and with the Playlist menu open, each
-against the same host without the plug-in. --plugin measures another build of
-the plug-in (an older one, for a before and after). The figures are medians
-over the rounds; music is a library of Japanese names.
+the player and the overlay up on it; also the game thread's CPU time in it),
+of the three frames after F11 together (the window's first frame among them)
+and of a shown frame, beside the same host's without the plug-in (the "bare"
+columns); and the memory the plug-in adds once started (hidden), shown, and
+with the Playlist menu open, against the same host without it. Two memory
+figures: the process's private memory as Wine counts it, and the heap blocks
+in use. Wine's figure includes the native libraries behind it, a software
+renderer and the sound system, which on Windows are a graphics driver and a
+sound system the game has loaded already; the heap blocks are the plug-in's
+own allocations and those Windows makes for it. The host plays sound of its
+own in both runs, as a game does. --plugin measures another build of the
+plug-in (an older one, for a before and after). The figures are medians over
+the rounds; music is a library of Japanese names.
 """
 import argparse
 import os
@@ -68,7 +74,7 @@ def run_once(build, api, fonts, plugin):
     """({measure name: wall ms}, {memory name: private MB}) of one host run."""
     with tempfile.TemporaryDirectory(prefix="zyn-benchmark-") as folder:
         set_up_game(folder, fonts)
-        options = ["--api", api] + ([] if plugin else ["--no-plugin"])
+        options = ["--api", api, "--game-sound"] + ([] if plugin else ["--no-plugin"])
         # Japanese names need a code page that holds them.
         run = run_host(build, folder, WITH_PLUGIN if plugin else WITHOUT_PLUGIN,
                        options=options, host_name=HOST_NAME, plugin=plugin or "zyn.x86.asi",
@@ -82,7 +88,9 @@ def run_once(build, api, fonts, plugin):
         # On a busy machine the wall clock also counts other programs' time.
         times.update({name + " cpu": int(cpu) / 1000
                       for name, _, cpu, _, _ in run.records("measure") if name == "first-frame"})
-        memory = {name: int(private) / 2**20 for name, private, _ in run.records("memory")}
+        memory = {name: int(private) / 2**20 for name, private, _, _ in run.records("memory")}
+        memory.update({name + " heap": int(heap) / 2**20
+                       for name, _, _, heap in run.records("memory")})
         return times, memory
 
 
@@ -97,12 +105,13 @@ def main():
     plugin = os.path.abspath(args.plugin) if args.plugin else "zyn.x86.asi"
     run_direct3d_on_the_game_thread()
     print(f"median of {args.rounds} rounds; frames in ms of wall-clock time, memory in MB "
-          "of private memory added to the host's")
+          "added to the host's: private memory as Wine counts it (with its native renderer "
+          "and sound system), and heap blocks in use")
     for api in args.apis:
         print(f"\n== {api}")
         print(f"{'fonts':7}{'first':>8}{'bare':>8}{'cpu':>8}{'bare':>8}{'3 at F11':>9}"
               f"{'bare':>8}{'shown':>8}{'first/shown':>12}{'hidden':>8}{'shown':>8}"
-              f"{'playlist':>9}")
+              f"{'playlist':>9}{'heap':>7}{'shown':>7}{'playlist':>9}")
         for fonts in [False, True]:
             runs = [(run_once(build, api, fonts, None), run_once(build, api, fonts, plugin))
                     for _ in range(args.rounds)]
@@ -122,7 +131,8 @@ def main():
                   f"{bare_time('first-shown'):8.1f}{time('shown'):8.1f}"
                   f"{time('first-frame') / time('shown'):12.1f}"
                   f"{added('hidden'):8.1f}{added('shown'):8.1f}"
-                  f"{added('playlist'):9.1f}", flush=True)
+                  f"{added('playlist'):9.1f}{added('hidden heap'):7.1f}"
+                  f"{added('shown heap'):7.1f}{added('playlist heap'):9.1f}", flush=True)
     return 0
 
 
