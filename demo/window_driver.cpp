@@ -91,7 +91,10 @@ void post_key(unsigned key) {
     PostMessageA(target, WM_KEYUP, key, 1 | scan | (LPARAM(1) << 30) | (LPARAM(1) << 31));
 }
 
+// Dear ImGui's examples read the cursor only while their window is the one in
+// front; another program's window may have come up since.
 std::string move_mouse(int x, int y) {
+    SetForegroundWindow(target);
     cursor = {x, y};
     POINT point = cursor;
     ClientToScreen(target, &point);
@@ -174,6 +177,7 @@ std::string run(const std::string& line) {
         return move_mouse(x, y);
     }
     if (command == "down" || command == "up") {
+        SetForegroundWindow(target);
         PostMessageA(target, command == "down" ? WM_LBUTTONDOWN : WM_LBUTTONUP,
                      command == "down" ? MK_LBUTTON : 0, MAKELPARAM(cursor.x, cursor.y));
         return "ok";

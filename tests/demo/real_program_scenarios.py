@@ -44,6 +44,10 @@ EMPTY = [(x, y) for x in range(440, 640, 40) for y in range(300, 580, 40)]
 CURSOR_PARK = (10, 400)
 # Seconds a cursor move may take to hold.
 CURSOR_BOUND = 20
+# Clicks made on the example's checkbox until one is taken, and the seconds in
+# which one that was taken shows.
+CLICK_TRIES = 3
+CLICK_BOUND = 30
 # The overlay's main menu bar, at the top left and along the top edge.
 MENU_BAR = [(x, y) for x in range(0, 320, 3) for y in range(2, 18, 2)]
 RESIZED = (960, 600)
@@ -131,8 +135,9 @@ class Program:
                 return int(line.split()[1])
         return self.launcher.poll()
 
-    def wait_until(self, what, condition, bound=STATE_BOUND):
-        """The first picture in which `condition` holds; fails after `bound` s."""
+    def wait_until(self, what, condition, bound=STATE_BOUND, required=True):
+        """The first picture in which `condition` holds; after `bound` s, fails,
+        or gives None when the condition is not `required`."""
         end = time.monotonic() + bound
         while True:
             if self.exit_code() is not None:
@@ -142,6 +147,8 @@ class Program:
             if condition(image):
                 return image
             if time.monotonic() > end:
+                if not required:
+                    return None
                 self.fail(f"not within {bound} s: {what}")
             time.sleep(0.5)
 
@@ -202,17 +209,24 @@ def move_cursor(program, point):
 def click_checkbox(program, outcome, change):
     """A click on "Demo Window", pressed only once the program has drawn the box
     hovered and released once it has drawn it pressed: a click that no frame
-    can miss. The cursor stays on the box until `change` holds."""
+    can miss. The cursor stays on the box until `change` holds. The example
+    reads the cursor only while its window is the one in front: a window of
+    another program that comes up at the release takes the click, which is
+    then made again."""
     idle = pixel(program.shot(), *DEMO_CHECKBOX_FRAME)
-    move_cursor(program, DEMO_CHECKBOX)
-    hovered = pixel(program.wait_until(
-        "the checkbox is drawn hovered",
-        lambda image: pixel(image, *DEMO_CHECKBOX_FRAME) != idle), *DEMO_CHECKBOX_FRAME)
-    program.ask("down")
-    program.wait_until("the checkbox is drawn pressed",
-                       lambda image: pixel(image, *DEMO_CHECKBOX_FRAME) not in (idle, hovered))
-    program.ask("up")
-    program.wait_until(outcome, change)
+    for attempt in range(1, CLICK_TRIES + 1):
+        move_cursor(program, DEMO_CHECKBOX)
+        hovered = pixel(program.wait_until(
+            "the checkbox is drawn hovered",
+            lambda image: pixel(image, *DEMO_CHECKBOX_FRAME) != idle), *DEMO_CHECKBOX_FRAME)
+        program.ask("down")
+        program.wait_until("the checkbox is drawn pressed",
+                           lambda image: pixel(image, *DEMO_CHECKBOX_FRAME) not in (idle, hovered))
+        program.ask("up")
+        last = attempt == CLICK_TRIES
+        if program.wait_until(outcome, change, STATE_BOUND if last else CLICK_BOUND,
+                              required=last):
+            break
     move_cursor(program, CURSOR_PARK)
 
 
