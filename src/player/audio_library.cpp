@@ -303,6 +303,17 @@ BOOL BASS_ChannelIsSliding(AudioHandle handle, std::uint32_t attribute) {
 
 }  // extern "C"
 
+AudioTags audio_stream_tags(AudioHandle handle) {
+    std::lock_guard guard(output.lock);
+    const auto stream = output.streams.find(handle);
+    if (stream == output.streams.end()) {
+        return {};
+    }
+    const Mix_Music* music = stream->second.music.music;
+    const auto tag = [](const char* text) { return std::string(text ? text : ""); };
+    return AudioTags{tag(Mix_GetMusicArtistTag(music)), tag(Mix_GetMusicTitleTag(music))};
+}
+
 std::size_t audio_stream_count() {
     std::lock_guard guard(output.lock);
     return output.streams.size();

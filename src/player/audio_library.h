@@ -63,6 +63,16 @@ BOOL BASS_ChannelSlideAttribute(AudioHandle handle, std::uint32_t attribute, flo
 BOOL BASS_ChannelIsSliding(AudioHandle handle, std::uint32_t attribute);
 }
 
+// The title and artist tags the stream's file carries (ID3, Vorbis comments,
+// RIFF INFO), as the decoder read them: UTF-8 as a rule, any bytes in a file
+// that does not follow its format, of any length. Empty when absent, and for
+// a stream that does not exist.
+struct AudioTags {
+    std::string artist;
+    std::string title;
+};
+AudioTags audio_stream_tags(AudioHandle handle);
+
 // Streams created and not yet freed: what a leak would leave behind.
 std::size_t audio_stream_count();
 

@@ -3,7 +3,6 @@
 #include <cstdint>
 
 #include "config/playlist.h"
-#include "player/now_playing_text.h"
 #include "startup/host_game.h"
 
 namespace {
@@ -21,8 +20,7 @@ constexpr std::int32_t FRONT_END_FLOW = 3;
 
 }  // namespace
 
-void show_banner(const std::string& path) {
-    const ArtistTitle names = split_artist_title(track_display_name(path));
+void show_banner(const ArtistTitle& names) {
     if (game_id != HOSTED_GAME) {
         return;
     }

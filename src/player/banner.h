@@ -3,9 +3,9 @@
 // alone.
 #pragma once
 
-#include <string>
+#include "player/now_playing_text.h"
 
-// Fills the banner with the track's title and artist (from its file name) and
-// the playlist's name. Runs on the thread that started the track, after the
-// audio library has started it.
-void show_banner(const std::string& path);
+// Fills the banner with the track's title and artist and the playlist's name.
+// Runs on the thread that started the track, after the audio library has
+// started it.
+void show_banner(const ArtistTitle& names);

@@ -37,3 +37,21 @@ ArtistTitle split_artist_title(const std::string& display_name) {
     }
     return result;
 }
+
+TrackAnnouncement announce_track(const std::string& path, const std::string& artist_tag,
+                                 const std::string& title_tag) {
+    TrackAnnouncement announced;
+    announced.name = track_display_name(path);
+    const std::string file_name = announced.name.substr(announced.name.find_last_of("\\/") + 1);
+    if (file_name.find(" - ") != std::string::npos || (artist_tag.empty() && title_tag.empty())) {
+        announced.names = split_artist_title(announced.name);
+        return announced;
+    }
+    announced.names.title = title_tag.empty() ? file_name : title_tag;
+    announced.name = announced.names.title;
+    if (!artist_tag.empty()) {
+        announced.names.artist = artist_tag;
+        announced.name = artist_tag + " - " + announced.name;
+    }
+    return announced;
+}

@@ -7,6 +7,7 @@
 #include "config/playlist.h"
 #include "player/banner.h"
 #include "player/now_playing_text.h"
+#include "player/tag_text.h"
 #include "player/volume_keeper.h"
 #include "startup/host_game.h"
 #include "startup/log.h"
@@ -189,10 +190,12 @@ void start_player(HWND window) {
         std::lock_guard transport(player.transport_lock);
         shuffle_order();
     }
-    if (hold_music_at_start.load()) {
+    {
         std::lock_guard pause(output_pause_lock);
-        player.paused.store(true);
-        intro_hold = true;  // the output opens paused
+        if (hold_music_at_start.load()) {
+            player.paused.store(true);
+            intro_hold = true;  // the output opens paused
+        }
     }
     player.flow_state.store(read_flow_state());
     output_tried.store(CreateEventA(nullptr, TRUE, FALSE, nullptr));
@@ -279,9 +282,16 @@ void start_stream(const std::string& path, std::size_t channel) {
         BASS_ChannelSlideAttribute(slot, BASS_ATTRIB_VOL, 1, FADE_MS);
     }
     pause.unlock();
+    const AudioTags tags = audio_stream_tags(slot);
+    const TrackAnnouncement announced =
+        announce_track(path, tag_text(tags.artist), tag_text(tags.title));
+    {
+        std::lock_guard text(player.text_lock);
+        player.now_playing = announced.name;
+    }
     player.playing.store(true);
     player.tracks_started.fetch_add(1);
-    show_banner(path);
+    show_banner(announced.names);
 }
 
 void stop_track(std::size_t channel) {
@@ -324,6 +334,7 @@ void toggle_pause() {
 
 void pause_music() {
     std::lock_guard pause(output_pause_lock);
+    hold_music_at_start.store(true);
     player.paused.store(true);
     intro_hold = true;
     settle_output(false);
@@ -331,6 +342,7 @@ void pause_music() {
 
 void resume_music() {
     std::lock_guard pause(output_pause_lock);
+    hold_music_at_start.store(false);
     player.paused.store(false);
     intro_hold = false;
     settle_output(false);

@@ -65,6 +65,8 @@ extern HANDLE player_thread;
 // Whether start_player holds the music until the first resume_music. Only the
 // package hook of game 1 ever resumes it, so the start-up sets this once it
 // has created that hook; everywhere else the music plays from the start.
+// Packages the game loads before the player starts change it: the music
+// starts as the last of them left it.
 extern std::atomic<bool> hold_music_at_start;
 
 // Makes the first order and starts the player thread, which opens the audio
@@ -101,6 +103,8 @@ void skip_track();
 // in. Never waits.
 void toggle_pause();
 
+// The intro-movie hold on and off (the package hook's); before start_player,
+// what the player starts with.
 void pause_music();
 void resume_music();
 // v from 0 to 100, for every stream.

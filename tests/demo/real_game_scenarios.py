@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """Real games, played by the demo host: music in every game and in universal
-mode, and the overlay where games do what the plain host does not: a window
-on a thread of its own under a storm of mouse moves, d3d10.dll beside a
-Direct3D 11 device, a Direct3D 9 device without a focus window, typed text in
-an ANSI window, a render API loaded late, no target bound at Present, and an
-API the overlay cannot draw into.
+mode, game 1 loading its menu before its first frame, and the overlay where
+games do what the plain host does not: a window on a thread of its own under
+a storm of mouse moves, d3d10.dll beside a Direct3D 11 device, a Direct3D 9
+device without a focus window, typed text in an ANSI window, a render API
+loaded late, no target bound at Present, and an API the overlay cannot draw
+into.
 
     real_game_scenarios.py --build BUILD_DIR SCENARIO
 """
@@ -102,6 +103,18 @@ def intro_movie_hold_in_game_1(build, folder):
     started_cleanly(run, "game 1")
     start = first_sound_at(capture)
     check(start is not None and start >= 1.9, f"game 1: music at {start} s, before the menu", run)
+
+
+def menu_before_the_first_frame_in_game_1(build, folder):
+    """Game 1 loading its menu before its first frame (intro movies skipped)
+    plays from that first frame, not from the next package it loads."""
+    make_music(folder, {440: "Band - Song"})
+    run = run_host(build, folder, """
+        package FrontEnd.fng
+        flow 3
+        wait until tone 440
+    """, env={"ZYN_AUDIO_CAPTURE": os.path.join(folder, "audio.raw")})
+    started_cleanly(run, "game 1")
 
 
 def window_thread_under_mouse_storm(build, folder):
@@ -224,7 +237,8 @@ def music_where_the_overlay_cannot_draw(build, folder):
               f"{what}: {len(music) / 44100:.2f} s of {frequency(music):.0f} Hz", run)
 
 
-SCENARIOS = [music_in_every_game, intro_movie_hold_in_game_1, window_thread_under_mouse_storm,
+SCENARIOS = [music_in_every_game, intro_movie_hold_in_game_1,
+             menu_before_the_first_frame_in_game_1, window_thread_under_mouse_storm,
              d3d10_module_in_a_d3d11_game, d3d9_device_without_focus_window,
              typed_text_reaches_an_ansi_window, render_api_loaded_late,
              overlay_without_a_bound_target, music_where_the_overlay_cannot_draw]

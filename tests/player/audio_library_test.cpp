@@ -60,6 +60,22 @@ TEST_F(AudioLibraryTest, DecodesAndPlaysEveryFormat) {
     }
 }
 
+TEST_F(AudioLibraryTest, GivesTheTagsOfEveryFormatThatCarriesThem) {
+    for (const char* file : {"tagged.mp3", "tagged.ogg", "tagged.wav"}) {
+        const AudioHandle stream = open_stream(test::audio_folder() / file);
+        ASSERT_NE(stream, 0u) << file;
+        const AudioTags tags = audio_stream_tags(stream);
+        EXPECT_EQ(tags.artist, "Tag Band") << file;
+        EXPECT_EQ(tags.title, "Tagged Titl\xC3\xA9") << file;
+        EXPECT_TRUE(BASS_StreamFree(stream));
+        EXPECT_EQ(audio_stream_tags(stream).title, "") << file;
+    }
+    const AudioHandle untagged =
+        open_stream(test::audio_folder() / test::audio_fixtures().at(0).file);
+    EXPECT_EQ(audio_stream_tags(untagged).title, "");
+    EXPECT_TRUE(BASS_StreamFree(untagged));
+}
+
 TEST_F(AudioLibraryTest, AStreamIsActiveUntilItsEndAndHeldWhileTheOutputIs) {
     test::TempFolder folder;
     test::write_tone_wav(folder.path / "short.wav", 0.4);

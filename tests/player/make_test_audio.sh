@@ -56,4 +56,25 @@ mp2enc -v 0 -l 1 -b 384 -r 44100 -o mp1_44100_stereo.mp1 < source.wav
 rm -f source.wav
 echo "mp1_44100_stereo.mp1 $freq $seconds" >> "$manifest"
 
+# The same tags in each format that carries them, outside the manifest: ID3v2,
+# Vorbis comments and RIFF INFO. The title has a letter outside ASCII.
+sox -n -r 44100 -c 2 -b 16 tagged.wav synth "$seconds" sine 440 vol 0.5
+title="Tagged Titl$(printf '\xc3\xa9')"
+ffmpeg -loglevel error -y -i tagged.wav -metadata artist="Tag Band" -metadata title="$title" \
+    -codec:a libmp3lame tagged.mp3
+ffmpeg -loglevel error -y -i tagged.wav -metadata artist="Tag Band" -metadata title="$title" \
+    -codec:a libvorbis tagged.ogg
+python3 - tagged.wav <<'PY'
+import struct, sys
+path = sys.argv[1]
+wav = bytearray(open(path, "rb").read())
+def field(name, text):
+    data = text.encode() + b"\0"
+    return name + struct.pack("<I", len(data)) + data + b"\0" * (len(data) % 2)
+info = b"INFO" + field(b"IART", "Tag Band") + field(b"INAM", "Tagged Titl\u00e9")
+wav += b"LIST" + struct.pack("<I", len(info)) + info
+wav[4:8] = struct.pack("<I", len(wav) - 8)
+open(path, "wb").write(wav)
+PY
+
 mv "$manifest" manifest.txt

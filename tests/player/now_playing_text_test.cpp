@@ -53,4 +53,37 @@ TEST(SplitArtistTitle, SplitsAtTheSeparatorIntoOneOrTwoPieces) {
     }
 }
 
+// The file's own name decides: with " - " it keeps full control; without,
+// the tags speak where there are any.
+TEST(AnnounceTrack, TakesTheTagsWhereTheFileNameHasNoSeparator) {
+    playlist.folder = "C:\\Music";
+    struct Case {
+        std::string path;
+        std::string artist_tag;
+        std::string title_tag;
+        std::string name;
+        std::string artist;
+        std::string title;
+    };
+    const Case cases[] = {
+        {"C:\\Music\\01.mp3", "Band", "Song", "Band - Song", "Band", "Song"},
+        {"C:\\Music\\01.mp3", "", "Song", "Song", "N/A", "Song"},
+        {"C:\\Music\\01.mp3", "Band", "", "Band - 01", "Band", "01"},
+        {"C:\\Music\\01.mp3", "", "", "01", "N/A", "01"},
+        // A separator inside a tag is the tag's own.
+        {"C:\\Music\\01.mp3", "A - B", "C - D", "A - B - C - D", "A - B", "C - D"},
+        {"C:\\Music\\Artist - Title.mp3", "Band", "Song", "Artist - Title", "Artist", "Title"},
+        // Only the file's own name counts, not its folder's.
+        {"C:\\Music\\Live - 2004\\01.mp3", "Band", "Song", "Band - Song", "Band", "Song"},
+        {"C:\\Music\\Live - 2004\\01.mp3", "", "", "Live - 2004\\01", "Live", "2004\\01"},
+        {"C:\\Music\\Live\\A - B.mp3", "Band", "Song", "Live\\A - B", "Live\\A", "B"},
+    };
+    for (const Case& c : cases) {
+        const TrackAnnouncement announced = announce_track(c.path, c.artist_tag, c.title_tag);
+        EXPECT_EQ(announced.name, c.name) << c.path << " " << c.artist_tag << "/" << c.title_tag;
+        EXPECT_EQ(announced.names.artist, c.artist) << c.path;
+        EXPECT_EQ(announced.names.title, c.title) << c.path;
+    }
+}
+
 }  // namespace
