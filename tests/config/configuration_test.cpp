@@ -14,6 +14,7 @@
 #include "config/ini_document.h"
 #include "config/music_scan.h"
 #include "config/playlist.h"
+#include "ini_token_walk.h"
 #include "support/test_support.h"
 
 namespace {
@@ -130,17 +131,10 @@ const std::vector<std::string> ORDINARY_NAMES = {"a.mp3", "Live\\b.ogg", "Live [
 std::vector<std::string> parsed_entries(const std::string& text, bool* reads_back) {
     IniDocument* doc = ini_doc_from_text(text.data(), text.size());
     std::vector<std::string> entries;
-    std::string section;
-    for (const char* p = ini_first_token(doc); p < doc->end;) {
-        if (*p == '[') {
-            section = p + 1;
-            p = ini_next_token(p, doc->end);
-            continue;
-        }
-        const char* value = ini_next_token(p, doc->end);
-        entries.push_back(section + "/" + p + "=" + value);
-        p = ini_next_token(value, doc->end);
-    }
+    walk_ini_entries(doc, [&](const char* section, const char* key, const char* value) {
+        entries.push_back(std::string(section ? section : "") + "/" + key + "=" + value);
+        return true;
+    });
     char* written = ini_doc_to_text(doc);
     *reads_back = written == text;
     std::free(written);

@@ -8,39 +8,19 @@
 #include "config/configuration.h"
 #include "config/music_scan.h"
 #include "config/playlist.h"
+#include "ini_token_walk.h"
 
 const char* reference_lookup(const IniDocument* doc, const char* section, const char* key) {
-    std::string_view current;
-    for (const char* p = ini_first_token(doc); p < doc->end;) {
-        if (*p == '[') {
-            current = p + 1;
-            p = ini_next_token(p, doc->end);
-            continue;
-        }
-        const char* value = ini_next_token(p, doc->end);
-        if ((!section || ini_same_name(section, current)) && ini_same_name(p, key)) {
-            return value;
-        }
-        p = ini_next_token(value, doc->end);
-    }
-    return nullptr;
+    return walked_lookup(doc, section, key);
 }
 
 int reference_merge(IniDocument* dest, const IniDocument* source) {
-    const char* section = nullptr;
-    for (const char* p = ini_first_token(source); p < source->end;) {
-        if (*p == '[') {
-            section = p + 1;
-            p = ini_next_token(p, source->end);
-            continue;
-        }
-        const char* value = ini_next_token(p, source->end);
-        if (!section || !ini_doc_put(dest, section, p, value)) {
-            return 0;
-        }
-        p = ini_next_token(value, source->end);
-    }
-    return 1;
+    int merged = 1;
+    walk_ini_entries(source, [&](const char* section, const char* key, const char* value) {
+        merged = section && ini_doc_put(dest, section, key, value);
+        return merged != 0;
+    });
+    return merged;
 }
 
 void reference_load_configuration_in(const std::string& library_folder) {

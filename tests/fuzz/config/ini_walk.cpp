@@ -13,63 +13,40 @@ std::vector<std::string> all_tokens(const IniDocument* doc) {
 
 std::vector<std::string> walk_sections(const IniDocument* doc) {
     std::vector<std::string> sections;
-    for (const char* p = ini_first_token(doc); p < doc->end;) {
-        if (*p == '[') {
-            sections.emplace_back(p + 1);
-            p = ini_next_token(p, doc->end);
-        } else {
-            p = ini_next_token(ini_next_token(p, doc->end), doc->end);
-        }
-    }
+    walk_ini_tokens(
+        doc, [&](const char* section) { sections.emplace_back(section); return true; },
+        [](const char*, const char*, const char*) { return true; });
     return sections;
 }
 
 std::vector<WalkedEntry> walk_entries(const IniDocument* doc) {
     std::vector<WalkedEntry> entries;
-    std::string section;
-    for (const char* p = ini_first_token(doc); p < doc->end;) {
-        if (*p == '[') {
-            section = p + 1;
-            p = ini_next_token(p, doc->end);
-            continue;
-        }
-        const char* value = ini_next_token(p, doc->end);
-        entries.push_back({section, p, value});
-        p = ini_next_token(value, doc->end);
-    }
+    walk_ini_entries(doc, [&](const char* section, const char* key, const char* value) {
+        entries.push_back({section ? section : "", key, value});
+        return true;
+    });
     return entries;
 }
 
 const char* first_section_value(const IniDocument* doc, const std::string& section,
                                 const std::string& key) {
+    const char* found = nullptr;
     bool inside = false;
-    for (const char* p = ini_first_token(doc); p < doc->end;) {
-        if (*p == '[') {
-            if (inside) return nullptr;
-            inside = ini_same_name(p + 1, section);
-            p = ini_next_token(p, doc->end);
-            continue;
-        }
-        const char* value = ini_next_token(p, doc->end);
-        if (inside && ini_same_name(p, key)) return value;
-        p = ini_next_token(value, doc->end);
-    }
-    return nullptr;
-}
-
-const char* walked_lookup(const IniDocument* doc, const char* section, const std::string& key) {
-    const char* current = "";
-    for (const char* p = ini_first_token(doc); p < doc->end;) {
-        if (*p == '[') {
-            current = p + 1;
-            p = ini_next_token(p, doc->end);
-            continue;
-        }
-        const char* value = ini_next_token(p, doc->end);
-        if ((!section || ini_same_name(section, current)) && ini_same_name(p, key)) return value;
-        p = ini_next_token(value, doc->end);
-    }
-    return nullptr;
+    walk_ini_tokens(
+        doc,
+        [&](const char* name) {
+            if (inside) return false;
+            inside = ini_same_name(name, section);
+            return true;
+        },
+        [&](const char*, const char* entry_key, const char* value) {
+            if (inside && ini_same_name(entry_key, key)) {
+                found = value;
+                return false;
+            }
+            return true;
+        });
+    return found;
 }
 
 IniDocument* raw_document(const std::string& bytes) {

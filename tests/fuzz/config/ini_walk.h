@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "config/ini_document.h"
+#include "ini_token_walk.h"  // walked_lookup
 
 struct WalkedEntry {
     std::string section;  // as stored, without its '['
@@ -28,10 +29,6 @@ std::vector<WalkedEntry> walk_entries(const IniDocument* doc);
 // walking; nullptr when that section does not have it or does not exist.
 const char* first_section_value(const IniDocument* doc, const std::string& section,
                                 const std::string& key);
-
-// What ini_doc_lookup gives, by walking: the first entry of a section of
-// that name (any section when `section` is nullptr) with that key.
-const char* walked_lookup(const IniDocument* doc, const char* section, const std::string& key);
 
 // A document holding exactly these bytes, not parsed (a 0 is put after them).
 IniDocument* raw_document(const std::string& bytes);
