@@ -74,4 +74,5 @@ void stop_game_sound() {
     }
     waveOutClose(output);
     output = nullptr;
+    CloseHandle(buffer_done);
 }

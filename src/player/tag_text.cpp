@@ -7,8 +7,9 @@
 
 namespace {
 
-// Enough bytes for MAX_TAG_CHARACTERS characters of four bytes each with a
-// blank after each: what lies beyond is never shown, and never converted.
+// Room for MAX_TAG_CHARACTERS characters of up to four bytes with blanks
+// between them, twice over: what lies beyond is never shown, and never
+// converted.
 constexpr std::size_t MAX_TAG_BYTES = MAX_TAG_CHARACTERS * 8;
 
 std::wstring widen(const std::string& tag) {

@@ -71,7 +71,8 @@ def set_up_game(folder, fonts):
 
 
 def run_once(build, api, fonts, plugin):
-    """({measure name: wall ms}, {memory name: private MB}) of one host run."""
+    """({measure name: wall ms}, {memory name: private MB, memory name + " heap":
+    heap MB}) of one host run."""
     with tempfile.TemporaryDirectory(prefix="zyn-benchmark-") as folder:
         set_up_game(folder, fonts)
         options = ["--api", api, "--game-sound"] + ([] if plugin else ["--no-plugin"])
