@@ -410,9 +410,11 @@ TEST_F(PlayerTest, WithoutAnAudioDeviceItSaysSoOnceAndGoesOn) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, "ZYN BASS");
     EXPECT_EQ(boxes[0].text, "Can't initialize device!\nNo audio will play for this session!");
-    // Every stream is refused: each poll passes over one track.
+    // Nothing is named while held; once released every stream is refused, and
+    // each poll passes over one track. The name before the release is read
+    // first: the player thread may poll before this thread reads again.
+    std::set<std::string> seen{copy_now_playing()};
     resume_music();
-    std::set<std::string> seen;
     test::wait_until([&] {
         seen.insert(copy_now_playing());
         return seen.size() == 3;
