@@ -13,7 +13,7 @@ ZYN_FUZZ_BUILD_DIR=${ZYN_FUZZ_BUILD_DIR:-$build/fuzz} "$root/tools/fuzz.sh" "$@"
 
 . "$root/tools/wine-env.sh"
 # A wineserver this run starts ends with it; one already running is shared.
-pgrep -f "wineserver.*-p" >/dev/null 2>&1 && own_server=0 || own_server=1
+zyn_wineserver_running && own_server=0 || own_server=1
 zyn_wine_up
 [ $own_server = 0 ] || trap 'wineserver -k 2>/dev/null || true' EXIT
 cd "$build"

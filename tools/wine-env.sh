@@ -3,6 +3,9 @@
 # captures what a program plays.
 #   zyn_wine_up    starts whatever is not running yet (idempotent)
 #   zyn_wine_down  stops the wineserver and Xvfb
+# Two checkouts that test at once each take a world of their own (Wine keeps
+# one cursor per wineserver, which the mouse scenarios move):
+#   ZYN_WINEPREFIX=~/.cache/zyn/wineprefix-b ZYN_RUN_DIR=~/.cache/zyn/run-b tools/test.sh
 
 ZYN_CACHE=${ZYN_CACHE:-$HOME/.cache/zyn}
 export WINEPREFIX=${ZYN_WINEPREFIX:-$ZYN_CACHE/wineprefix}
@@ -10,13 +13,25 @@ export WINEARCH=win32
 export WINEDEBUG=${WINEDEBUG:--all}
 # No debugger on a crash (it would hang), no Mono or Gecko installers.
 export WINEDLLOVERRIDES="winedbg.exe=d;mscoree=d;mshtml=d${ZYN_EXTRA_DLLOVERRIDES:+;$ZYN_EXTRA_DLLOVERRIDES}"
-zyn_run_dir=$ZYN_CACHE/run
+zyn_run_dir=${ZYN_RUN_DIR:-$ZYN_CACHE/run}
 zyn_alsa_conf=$zyn_run_dir/alsa.conf
 # Our file is read after the system's, so its default device wins. The capture
 # file comes from ZYN_AUDIO_CAPTURE; without it the sound is thrown away.
 export ALSA_CONFIG_PATH=/usr/share/alsa/alsa.conf:$zyn_alsa_conf
 
 zyn_log() { printf '[wine-env] %s\n' "$*" >&2; }
+
+# Whether this prefix's wineserver runs: it works in a folder named after the
+# prefix's device and inode.
+zyn_wineserver_running() {
+    [ -d "$WINEPREFIX" ] || return 1
+    local dir pid
+    dir=/tmp/.wine-$(id -u)/server-$(stat -c '%d %i' "$WINEPREFIX" | awk '{ printf "%x-%x", $1, $2 }')
+    for pid in $(pgrep -f wineserver); do
+        [ "$(readlink "/proc/$pid/cwd" 2>/dev/null)" = "$dir" ] && return 0
+    done
+    return 1
+}
 
 zyn_write_alsa_conf() {
     mkdir -p "$zyn_run_dir"
@@ -100,7 +115,7 @@ zyn_wine_up() {
     # Keeps one wineserver for the whole run: a start then takes well under a
     # second. Wine's resident processes start here, detached from our output:
     # started by a test program, they would hold its pipe open until the end.
-    if ! pgrep -f "wineserver.*-p" >/dev/null 2>&1; then
+    if ! zyn_wineserver_running; then
         wineserver -p </dev/null >/dev/null 2>&1
         wine cmd.exe /c exit 0 </dev/null >/dev/null 2>&1 || true
     fi
