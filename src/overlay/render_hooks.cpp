@@ -19,6 +19,7 @@
 #include "overlay/overlay_lock.h"
 #include "player/player.h"
 #include "startup/log.h"
+#include "startup/message_box.h"
 
 std::int32_t active_render_api = render_none;
 
@@ -70,7 +71,7 @@ const char* render_api_name(RenderApi api) {
 
 bool report_binding(bool bound, const char* message) {
     if (!bound) {
-        MessageBoxA(nullptr, message, "ZYN", MB_OK);
+        show_message_apart("ZYN", message);
     }
     return bound;
 }

@@ -11,6 +11,7 @@
 #include "player/volume_keeper.h"
 #include "startup/host_game.h"
 #include "startup/log.h"
+#include "startup/message_box.h"
 
 PlayerState player;
 
@@ -20,7 +21,8 @@ const PackageList no_packages;
 constexpr DWORD POLL_PERIOD_MS = 128;
 constexpr const char* CAPTION = "ZYN BASS";
 
-void show_problem(HWND window, const char* text) { MessageBoxA(window, text, CAPTION, MB_OK); }
+// Shown apart: the player thread goes on, and the game's window stays enabled.
+void show_problem(const char* text) { show_message_apart(CAPTION, text); }
 
 // Once per track and session: a bad file is tried again at every turn of
 // the shuffle, and a folder of nothing but bad files at every poll.
@@ -134,13 +136,13 @@ void finish_fade_out() {
 // thread, never on the game's render thread.
 void open_audio_output(HWND window) {
     if ((BASS_GetVersion() >> 16) != BASS_VERSION_EXPECTED) {
-        show_problem(window, "An incorrect version of BASS.DLL was loaded!");
+        show_problem("An incorrect version of BASS.DLL was loaded!");
     }
     if (BASS_Init(-1, 44100, 0, window, nullptr)) {
         log_note("Audio output: " + audio_output_description());
     } else {
         log_note("No audio output: " + audio_error_reason());
-        show_problem(window, "Can't initialize device!\nNo audio will play for this session!");
+        show_problem("Can't initialize device!\nNo audio will play for this session!");
     }
     {
         // A hold asked for since the open acted on the output itself.
@@ -203,7 +205,7 @@ void start_player(HWND window) {
     player_thread = CreateThread(nullptr, 0, player_thread_main, window, 0, nullptr);
     if (player_thread == nullptr) {
         SetEvent(output_tried.load());
-        show_problem(window, "Can't start the music player!\nNo audio will play for this session!");
+        show_problem("Can't start the music player!\nNo audio will play for this session!");
     }
 }
 

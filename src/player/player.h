@@ -72,7 +72,8 @@ extern std::atomic<bool> hold_music_at_start;
 // Makes the first order and starts the player thread, which opens the audio
 // output before its first poll, held when hold_music_at_start says so; the
 // game's thread does not wait for the device. Problems are shown in a
-// "ZYN BASS" message box owned by `window` and the rest goes on. Runs once:
+// "ZYN BASS" message box apart from the game (startup/message_box.h) and the
+// rest goes on. Runs once:
 // later calls (the overlay's first frame after the music already started on
 // the game's window) do nothing. Never from DllMain: opening the audio there
 // hangs.

@@ -405,6 +405,8 @@ TEST_F(PlayerTest, WithoutAnAudioDeviceItSaysSoOnceAndGoesOn) {
     start_message_box_watcher();
     const std::size_t earlier = seen_message_boxes().size();
     start();
+    // The box shows from a thread of its own: the player goes on meanwhile.
+    ASSERT_TRUE(test::wait_until([&] { return seen_message_boxes().size() > earlier; }, 10000));
     std::vector<SeenMessageBox> boxes = seen_message_boxes();
     boxes.erase(boxes.begin(), boxes.begin() + earlier);
     ASSERT_EQ(boxes.size(), 1u);
