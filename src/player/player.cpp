@@ -228,7 +228,7 @@ void poll_player() {
         play_next_track();
     }
     // The fade out begins at once; the next track follows it.
-    if (current_track_must_stop(flow)) {
+    if (player.stream_slots[0] != 0 && current_track_must_stop(flow)) {
         stop_track(0);
         play_next_track();
     }

@@ -147,9 +147,18 @@ void held_cut() {
     add_tone("A - One", "FE", 10, 440);
     add_tone("B - Two", "FE", 10, 440);
     start_player(nullptr);
-    // The first poll cuts the "FE" track at the order's first place, which
-    // clears the hold, and starts nothing in flow state 2.
     wait_for_audio_output();  // the thread opens it before its first poll
+    Sleep(500);
+    check(player.paused.load() && copy_now_playing() == "N/A" && audio_stream_count() == 0,
+          "held: nothing started, nothing cut before a track started");
+    set_flow_state(1);
+    resume_music();
+    check(test::wait_until([] { return copy_now_playing() != "N/A"; }, POLL_SLACK_MS),
+          "a track starts in flow state 1");
+    // An intro movie holds the music; the loading screen's flow state cuts
+    // the "FE" track, which clears the hold, and starts nothing.
+    pause_music();
+    set_flow_state(2);
     check(test::wait_until([] { return !player.paused.load(); }, POLL_SLACK_MS),
           "the cut cleared the hold");
     Sleep(500);
