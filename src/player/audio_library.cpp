@@ -34,7 +34,7 @@ struct Volume {
 
 struct Stream {
     OpenedMusic music;
-    std::uint64_t frames_allowed = 0;  // of sound, before it is stopped
+    ProgressWatch progress;  // while it sounds
     Volume volume;  // kept here while the stream does not sound
 };
 
@@ -204,8 +204,7 @@ AudioHandle BASS_StreamCreateFile(BOOL memory, const void* file, std::uint64_t o
     }
     std::lock_guard guard(output.lock);
     const AudioHandle handle = new_handle();
-    const double seconds_allowed = playing_time_limit(music.seconds);
-    output.streams[handle] = Stream{music, static_cast<std::uint64_t>(seconds_allowed * output.rate)};
+    output.streams[handle] = Stream{music};
     return handle;
 }
 
@@ -228,22 +227,26 @@ BOOL BASS_ChannelPlay(AudioHandle handle, BOOL restart) {
         output.sounding_volume = stream->second.volume;
     }
     output.sounding = handle;
+    Stream& playing = stream->second;
     // Playing once: SDL_mixer's loop count 1.
-    if (Mix_PlayMusic(stream->second.music.music, 1) != 0) {
+    if (Mix_PlayMusic(playing.music.music, 1) != 0) {
         output.sounding = 0;
         return FALSE;
     }
+    begin_sounding(playing.music);
+    playing.progress = ProgressWatch{};
     output.sounding_since = output.frames_mixed.load();
     return TRUE;
 }
 
 std::uint32_t BASS_ChannelIsActive(AudioHandle handle) {
     std::lock_guard guard(output.lock);
-    if (handle == 0 || handle != output.sounding || !Mix_PlayingMusic()) {
+    const auto stream = output.streams.find(handle);
+    if (stream == output.streams.end() || handle != output.sounding || !Mix_PlayingMusic()) {
         return BASS_ACTIVE_STOPPED;
     }
-    // A stream that sounds far longer than it says it lasts is stopped.
-    if (output.frames_mixed.load() - output.sounding_since > output.streams[handle].frames_allowed) {
+    const std::uint64_t sounded = output.frames_mixed.load() - output.sounding_since;
+    if (runs_away(stream->second.music, stream->second.progress, sounded, output.rate)) {
         Mix_HaltMusic();
         return BASS_ACTIVE_STOPPED;
     }

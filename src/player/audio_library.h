@@ -49,7 +49,9 @@ BOOL BASS_Start();
 AudioHandle BASS_StreamCreateFile(BOOL memory, const void* file, std::uint64_t offset,
                                   std::uint64_t length, std::uint32_t flags);
 BOOL BASS_ChannelPlay(AudioHandle handle, BOOL restart);
-// BASS_ACTIVE_STOPPED when the stream has ended, never started or is 0.
+// BASS_ACTIVE_STOPPED when the stream has ended, never started or is 0. A
+// stream that keeps sounding while its file no longer advances (music_decoder.h)
+// is stopped here.
 std::uint32_t BASS_ChannelIsActive(AudioHandle handle);
 BOOL BASS_StreamFree(AudioHandle handle);
 // A stream's volume, on top of the volume of every stream. Set at once, or
