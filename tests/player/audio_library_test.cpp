@@ -319,6 +319,41 @@ INSTANTIATE_TEST_SUITE_P(Mp3, MusicLongerThanItDeclares,
                              return file.substr(0, file.find('.'));
                          });
 
+// SDL's own write fails (the pipe's reader went): SDL stops the device and
+// reports it removed. The stream waits, and goes on where it stopped once an
+// output is opened again.
+TEST(AudioLibrary, ALostOutputKeepsTheStreamWhichGoesOnWhereItStopped) {
+    constexpr double TONE_SECONDS = 3;
+    test::PipeOutput output;
+    ASSERT_TRUE(BASS_Init(-1, 44100, 0, nullptr, nullptr));
+    test::TempFolder folder;
+    test::write_tone_wav(folder.path / "tone.wav", TONE_SECONDS);
+    const AudioHandle stream = open_stream(folder.path / "tone.wav");
+    ASSERT_TRUE(BASS_ChannelPlay(stream, FALSE));
+    ASSERT_TRUE(test::wait_until([&] { return output.last_loud_frame() > 0; }, 5000));
+    const std::uint64_t start = output.frames();
+    ASSERT_TRUE(test::wait_until([&] { return output.last_loud_frame() > start + 44100; }, 5000));
+
+    EXPECT_FALSE(audio_output_lost());
+    output.take_away();
+    ASSERT_TRUE(test::wait_until([] { return audio_output_lost(); }, 5000));
+    EXPECT_FALSE(audio_output_lost());  // closed: once
+    EXPECT_EQ(BASS_ChannelIsActive(stream), BASS_ACTIVE_PAUSED_DEVICE);
+    EXPECT_FALSE(BASS_ChannelPlay(stream, FALSE));
+    EXPECT_EQ(open_stream(folder.path / "tone.wav"), 0u);
+    EXPECT_FALSE(BASS_Init(-1, 44100, 0, nullptr, nullptr));  // no device yet
+
+    output.give_back();
+    ASSERT_TRUE(test::wait_until([] { return BASS_Init(-1, 44100, 0, nullptr, nullptr); }, 5000));
+    EXPECT_EQ(BASS_ChannelIsActive(stream), BASS_ACTIVE_PAUSED_DEVICE);
+    ASSERT_TRUE(BASS_ChannelPlay(stream, FALSE));
+    EXPECT_EQ(BASS_ChannelIsActive(stream), BASS_ACTIVE_PLAYING);
+    EXPECT_TRUE(test::wait_until([&] { return BASS_ChannelIsActive(stream) == 0; }, 10000));
+    const double heard = static_cast<double>(output.last_loud_frame() - start) / 44100;
+    EXPECT_NEAR(heard, TONE_SECONDS, 0.5);
+    EXPECT_TRUE(BASS_StreamFree(stream));
+}
+
 TEST_F(AudioLibraryTest, RejectsBadArguments) {
     const std::string path = (test::audio_folder() / test::audio_fixtures().at(0).file).string();
     EXPECT_EQ(BASS_StreamCreateFile(TRUE, path.c_str(), 0, 0, STREAM_FLAGS), 0u);
