@@ -120,6 +120,7 @@ void banner() {
     playlist.name = "Road Trip";
     add_tone("Artist One - Title One", "ALL", 10, 440);
     start_player(nullptr);
+    wait_for_audio_output();  // the timed waits below leave the device's open out
     const PackageList& movies = *intro_movies.load();
     check(movies.size() == 5 && std::string(movies[0]) == "LS_PSAMovie.fng" &&
               std::string(movies[4]) == "UG_LS_IntroFMV.fng",
@@ -191,6 +192,7 @@ void fe_cut() {
     const std::string front = add_tone("Front End - Theme", "FE", 10, 440);
     const std::string race = add_tone("In Game - Race", "IG", 1.5, 660);
     start_player(nullptr);
+    wait_for_audio_output();
     resume_music();
     check(wait_for_now_playing(front, 2000), "the FE track plays in flow state 3");
     Sleep(1000);
@@ -210,6 +212,7 @@ void universal() {
     set_flow_state(2);  // would start nothing, were it read
     const std::string song = add_tone("Artist - Song", "FE", 1.5, 440);
     start_player(nullptr);
+    wait_for_audio_output();
     check(intro_movies.load()->empty(), "no intro movies");
     check(!player.paused.load(), "the music is not held");
     check(wait_for_now_playing(song, 2000), "the track plays");
