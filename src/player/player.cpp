@@ -66,6 +66,11 @@ std::atomic<HANDLE> output_tried{nullptr};
 // Wakes the player thread before its next poll is due (made by start_player).
 std::atomic<HANDLE> player_wake{nullptr};
 
+// A store of the volume asked for at once; whether the player thread is
+// storing it.
+std::atomic<bool> volume_store_now{false};
+std::atomic<bool> keeping_volume{false};
+
 void wake_player() {
     if (const HANDLE wake = player_wake.load()) {
         SetEvent(wake);
@@ -239,7 +244,10 @@ DWORD WINAPI player_thread_main(LPVOID) {
     open_first_output();
     for (;;) {
         poll_player();
-        keep_volume(volume_keeper, player.volume.load(), GetTickCount64());
+        keeping_volume.store(true);
+        keep_volume(volume_keeper, player.volume.load(), GetTickCount64(),
+                    volume_store_now.exchange(false));
+        keeping_volume.store(false);
         WaitForSingleObject(player_wake.load(), POLL_PERIOD_MS);
     }
 }
@@ -434,6 +442,18 @@ void resume_music() {
 void set_volume(std::int32_t v) {
     player.volume.store(v);
     wake_player();
+}
+
+void store_volume_soon() {
+    volume_store_now.store(true);
+    wake_player();
+}
+
+void store_volume_at_exit() {
+    const std::int32_t volume = player.volume.load();
+    if (player_thread != nullptr && !keeping_volume.load() && volume != volume_keeper.stored) {
+        volume_keeper.store(volume);
+    }
 }
 
 std::string copy_now_playing() {

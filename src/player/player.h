@@ -127,5 +127,13 @@ void resume_music();
 // v from 0 to 100, for every stream.
 void set_volume(std::int32_t v);
 
+// The game's window is going: the player thread stores a volume the file
+// does not hold yet at once, not a period later.
+void store_volume_soon();
+// The process ends (the loader's detach; the player thread is stopped
+// already): stores a volume the file does not hold yet, unless the player
+// thread stopped in the middle of a store. Writes no log line.
+void store_volume_at_exit();
+
 // now_playing, copied under its lock: a whole track name or "N/A".
 std::string copy_now_playing();

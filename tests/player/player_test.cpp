@@ -8,9 +8,12 @@
 
 #include "config/playlist.h"
 #include "message_box_watcher.h"
+#include "overlay/game_window.h"
+#include "overlay/input_hook.h"
 #include "player/audio_library.h"
 #include "player/audio_test_support.h"
 #include "player/player.h"
+#include "player/volume_keeper.h"
 #include "startup/host_game.h"
 #include "support/test_support.h"
 
@@ -546,6 +549,31 @@ TEST_F(PlayerTest, TheGamesCallsReturnWhileTheDeviceOpensForever) {
     SetEvent(held.release);
     wait_for_audio_output();
     EXPECT_TRUE(wait_for(BASS_ACTIVE_PLAYING, 1, FADE_SLACK_MS));
+}
+
+// The game's window goes as the game quits: a volume set less than a period
+// after the last store is stored at once.
+TEST_F(PlayerTest, AVolumeSetJustBeforeTheGameWindowGoesIsStoredAtOnce) {
+    static std::vector<std::int32_t> stores;
+    volume_keeper.store = [](std::int32_t volume) {
+        stores.push_back(volume);
+        return true;
+    };
+    start();
+    set_volume(60);
+    ASSERT_TRUE(test::wait_until([] { return !stores.empty(); }, POLL_SLACK_MS));
+    set_volume(70);
+    WNDCLASSA window_class{};
+    window_class.lpfnWndProc = DefWindowProcA;
+    window_class.hInstance = GetModuleHandleA(nullptr);
+    window_class.lpszClassName = "ZynPlayerTestGame";
+    RegisterClassA(&window_class);
+    game_window = CreateWindowExA(0, "ZynPlayerTestGame", "Game", WS_OVERLAPPEDWINDOW, 0, 0, 64,
+                                  64, nullptr, nullptr, window_class.hInstance, nullptr);
+    install_input_hook();
+    DestroyWindow(game_window);
+    EXPECT_TRUE(test::wait_until([] { return stores.size() == 2; }, POLL_SLACK_MS));
+    EXPECT_EQ(stores, (std::vector<std::int32_t>{60, 70}));
 }
 
 }  // namespace
