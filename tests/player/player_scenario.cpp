@@ -78,6 +78,7 @@ int pause_and_resume(const std::string& folder) {
     test::write_tone_wav(playlist.tracks[0].path, 3.0, 440);
     hold_music_at_start = true;  // as in game 1, where the package hook releases it
     start_player(nullptr);
+    wait_for_audio_output();  // the timed steps below leave the device's open out
     skip_track();
     test::wait_until([] { return copy_now_playing() != "N/A"; }, 10000);
     say("started " + copy_now_playing() + " into the held output");
