@@ -7,8 +7,8 @@
 //   draw_control_window();
 //   ImGui::EndFrame();
 //
-// Menu bar, left to right: "Actions" (volume slider, "Skip"), "Playlist"
-// (every track by its display name, in scan order) and the line
+// Menu bar, left to right: "Actions" (volume slider, "Skip", "Pause"),
+// "Playlist" (overlay/playlist_menu.h) and the line
 // "Listening: <track> on <playlist>".
 #pragma once
 
@@ -26,13 +26,6 @@ static_assert(CONTROL_WINDOW_FLAGS == 0x20A6);
 void draw_control_window();
 
 // Every text of the player's that the control window may show, in UTF-8: the
-// tracks' names and the playlist's. For the font atlas.
+// tracks' names (once make_shown_tracks has made them) and the playlist's.
+// For the font atlas.
 std::vector<std::string> control_window_texts();
-
-// A player's text (a track or playlist name, in the ANSI code page, as Windows
-// gave it to the scan) as Dear ImGui reads it, UTF-8. Unconverted, "Sigur
-// R\xf3s" would show as "Sigur R?s".
-std::string shown_text(const std::string& text);
-
-// The "Playlist" menu; called inside the menu bar.
-void show_track_list_menu();

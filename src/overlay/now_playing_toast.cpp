@@ -8,7 +8,7 @@
 #include <string>
 
 #include "config/configuration.h"
-#include "overlay/control_window.h"
+#include "overlay/shown_names.h"
 #include "player/player.h"
 #include "startup/host_game.h"
 

@@ -348,6 +348,7 @@ void play_track(std::uint32_t track, std::size_t channel) {
     {
         std::lock_guard text(player.text_lock);
         player.now_playing.swap(name);
+        player.track_playing.store(track);
     }
     start_stream(path, channel);
 }
@@ -399,6 +400,7 @@ void stop_track(std::size_t channel) {
     slot = 0;
     std::lock_guard text(player.text_lock);
     player.now_playing = "N/A";
+    player.track_playing.store(NO_TRACK);
 }
 
 void skip_track() {

@@ -62,6 +62,9 @@ struct PlayerState {
     // Guards now_playing alone; taken inside transport_lock or alone.
     std::mutex text_lock;
     std::string now_playing = "N/A";
+    // The track now_playing names, by its index in the playlist; NO_TRACK
+    // while it says "N/A". The Playlist marks it.
+    std::atomic<std::uint32_t> track_playing{NO_TRACK};
 };
 
 extern PlayerState player;

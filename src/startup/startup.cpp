@@ -10,6 +10,7 @@
 #include "overlay/overlay_context.h"
 #include "overlay/render_hooks.h"
 #include "overlay/render_watch.h"
+#include "overlay/shown_names.h"
 #include "player/player.h"
 #include "startup/crash_dump.h"
 #include "startup/game_patches.h"
@@ -90,7 +91,9 @@ static void run_startup_steps(void*) {
     // From here on hooks jump into this library (the kit turns each render
     // hook on as it binds it): it must stay loaded.
     game_code_changed = true;
-    // The names are known now; the game's render thread will only upload it.
+    // The names are known now: converted for the overlay once, off the game's
+    // threads; the game's render thread will only upload the atlas.
+    make_shown_tracks();
     start_building_overlay_fonts(control_window_texts());
     const RenderBinding binding = bind_render_hooks();
     report_step_done("render");

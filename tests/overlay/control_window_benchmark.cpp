@@ -1,7 +1,7 @@
 // Prints the CPU time of one overlay frame (Dear ImGui's frame around the
 // control window, without a render backend): hidden, shown, and shown with
 // the "Playlist" menu open over a long playlist.
-//   control_window_benchmark [frames] [tracks]      (defaults 2000, 500)
+//   control_window_benchmark [frames] [tracks]      (defaults 2000, 10000)
 #include <windows.h>
 
 #include <cstdio>
@@ -12,6 +12,7 @@
 #include "overlay/input_hook.h"
 #include "overlay/overlay_context.h"
 #include "overlay/overlay_frame.h"
+#include "overlay/shown_names.h"
 #include "player/player.h"
 #include "startup/host_game.h"
 #include "support/benchmark_clocks.h"
@@ -31,7 +32,7 @@ void measure(const char* what, int frames) {
 
 int main(int argc, char** argv) {
     const int frames = argc > 1 ? std::atoi(argv[1]) : 2000;
-    const int tracks = argc > 2 ? std::atoi(argv[2]) : 500;
+    const int tracks = argc > 2 ? std::atoi(argv[2]) : 10000;
     game_id = UNIVERSAL_MODE;
     playlist.folder = "C:\\Music";
     for (int i = 0; i < tracks; ++i) {
@@ -39,6 +40,7 @@ int main(int argc, char** argv) {
                                        " - Title " + std::to_string(i) + ".mp3",
                                    "ALL"});
     }
+    make_shown_tracks();
     create_overlay_context();
     test::prepare_frames();
 

@@ -5,6 +5,7 @@
 
 #include <SDL_mixer.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,6 +15,8 @@
 #include "overlay/input_hook.h"
 #include "overlay/overlay_context.h"
 #include "overlay/overlay_frame.h"
+#include "overlay/playlist_menu.h"
+#include "overlay/shown_names.h"
 #include "player/now_playing_text.h"
 #include "player/player.h"
 #include "player/track_order.h"
@@ -43,12 +46,21 @@ struct ControlWindowTest : ::testing::Test {
             playlist.tracks.push_back({playlist.folder + "\\" + file, "ALL"});
         }
         shuffle_order();
+        library_changed();
+        player.track_playing.store(NO_TRACK);
         create_overlay_context();
         test::prepare_frames();
     }
     void TearDown() override { ImGui::DestroyContext(); }
 
     static void show() { overlay_hidden.store(false); }
+
+    // What the start-up does once: the names made from the playlist, and a
+    // menu that has not been opened over them.
+    static void library_changed() {
+        make_shown_tracks();
+        playlist_menu = {};
+    }
 
     // Opens a menu of the bar by clicking on its name; gives the frame after.
     static const ImDrawData& open_menu(const std::string& name) {
@@ -58,6 +70,63 @@ struct ControlWindowTest : ::testing::Test {
             test::click_at(label->center());
         }
         return test::run_overlay_frame();
+    }
+
+    // A library of `count` tracks named "Track 00000" and on.
+    static void make_library(int count) {
+        playlist.tracks.clear();
+        for (int i = 0; i < count; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "\\Track %05d.mp3", i);
+            playlist.tracks.push_back({playlist.folder + name, "ALL"});
+        }
+        library_changed();
+    }
+
+    // The list of tracks in the open Playlist menu.
+    static const ImGuiWindow* track_list() {
+        const ImGuiWindow* menu = ImGui::FindWindowByName("##Menu_00");
+        if (menu) {
+            for (const ImGuiWindow* child : menu->DC.ChildWindows) {
+                if (child->Active) {
+                    return child;
+                }
+            }
+        }
+        return nullptr;
+    }
+
+    // The rows drawn in the list, top to bottom; empty without a list.
+    static std::vector<std::string> rows() {
+        std::vector<std::string> texts;
+        if (const ImGuiWindow* list = track_list()) {
+            for (const test::ScreenText& line : test::screen_lines(*list->DrawList)) {
+                texts.push_back(line.text);
+            }
+        }
+        return texts;
+    }
+
+    // The rows drawn over the mark's colour.
+    static std::vector<std::string> marked_rows() {
+        const ImGuiWindow* list = track_list();
+        if (!list) {
+            return {};
+        }
+        const ImU32 mark = ImGui::GetColorU32(ImGuiCol_Header);
+        std::vector<std::string> marked;
+        for (const test::ScreenText& line : test::screen_lines(*list->DrawList)) {
+            const float middle = line.center().y;
+            const ImVector<ImDrawVert>& vertices = list->DrawList->VtxBuffer;
+            for (int i = 0; i + 2 < vertices.Size; ++i) {
+                if (vertices[i].col == mark && vertices[i + 2].col == mark &&
+                    vertices[i].pos.y < middle && vertices[i + 2].pos.y > middle) {
+                    marked.push_back(line.text);
+                    break;
+                }
+            }
+        }
+        return marked;
     }
 };
 
@@ -136,29 +205,119 @@ TEST_F(ControlWindowTest, NamesInTheCodePageAreShownInTheirOwnLetters) {
 
     playlist.folder = "C:\\M\xfasica";
     playlist.tracks = {{"C:\\M\xfasica\\Bj\xf6rk - J\xf3ga.mp3", "ALL"}};
+    library_changed();
     open_menu("Playlist");
-    const ImGuiWindow* menu = ImGui::FindWindowByName("##Menu_00");
-    ASSERT_NE(menu, nullptr);
-    const auto lines = test::screen_lines(*menu->DrawList);
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].text, "Björk-Jóga");  // blanks are drawn as nothing
+    EXPECT_EQ(rows(), std::vector<std::string>{"Björk-Jóga"});  // blanks are drawn as nothing
 }
 
-TEST_F(ControlWindowTest, ThePlaylistMenuListsEveryTrackInScanOrder) {
+TEST_F(ControlWindowTest, ThePlaylistMenuListsEveryTrackInScanOrderUnderAFilterField) {
     show();
-    open_menu("Playlist");
+    const ImDrawData& frame = open_menu("Playlist");
+    EXPECT_EQ(rows(), (std::vector<std::string>{"Zeta", "Alpha", "Album\\Song"}));
+    const auto field = test::find_on_screen(frame, "Filter");
+    ASSERT_TRUE(field);
+    EXPECT_LT(field->max.y, track_list()->Pos.y);
+
+    // A name is drawn whole: no "##" in it hides its end.
+    playlist.tracks = {{playlist.folder + "\\C## Minor.mp3", "ALL"}};
+    library_changed();
+    test::run_overlay_frame();
+    EXPECT_EQ(rows(), std::vector<std::string>{"C##Minor"});
+
+    // An empty library: the menu opens, with nothing in it.
+    playlist.tracks.clear();
+    library_changed();
+    test::run_overlay_frame();
     const ImGuiWindow* menu = ImGui::FindWindowByName("##Menu_00");
     ASSERT_NE(menu, nullptr);
-    std::vector<std::string> lines;
-    for (const test::ScreenText& line : test::screen_lines(*menu->DrawList)) {
-        lines.push_back(line.text);
-    }
-    EXPECT_EQ(lines, (std::vector<std::string>{"Zeta", "Alpha", "Album\\Song"}));
-
-    playlist.tracks.clear();
-    test::run_overlay_frame();
     EXPECT_TRUE(menu->Active);
     EXPECT_TRUE(test::screen_lines(*menu->DrawList).empty());
+    EXPECT_EQ(track_list(), nullptr);
+}
+
+// Ten thousand tracks: the menu stays on the screen, only the rows in view
+// are drawn, and the wheel and the scroll bar reach the end.
+TEST_F(ControlWindowTest, ALongListDrawsTheRowsInViewAndScrollsToItsEnd) {
+    make_library(10000);
+    show();
+    open_menu("Playlist");
+    const ImGuiWindow* list = track_list();
+    ASSERT_NE(list, nullptr);
+    std::vector<std::string> shown = rows();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.front(), "Track00000");
+    EXPECT_LE(shown.size(), static_cast<std::size_t>(TRACK_LIST_ROWS + 2));
+    EXPECT_LE(list->Pos.y + list->Size.y, ImGui::GetIO().DisplaySize.y);
+
+    ImGuiIO& io = ImGui::GetIO();
+    io.MousePos = ImVec2(list->Pos.x + 20, list->Pos.y + list->Size.y / 2);
+    io.MouseWheel = -2.0f;  // two notches down
+    test::run_overlay_frame();
+    test::run_overlay_frame();
+    shown = rows();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_GT(shown.front(), "Track00003");
+    EXPECT_LT(shown.front(), "Track00020");
+
+    // The scroll bar's far end, then dragged on past it.
+    const ImRect bar = ImGui::GetWindowScrollbarRect(const_cast<ImGuiWindow*>(list), ImGuiAxis_Y);
+    io.MousePos = ImVec2(bar.GetCenter().x, bar.Max.y - 5);  // the grab keeps 3 pixels off its ends
+    io.MouseDown[0] = true;
+    test::run_overlay_frame();
+    io.MousePos.y += 100;
+    test::run_overlay_frame();
+    io.MouseDown[0] = false;
+    test::run_overlay_frame();
+    test::run_overlay_frame();
+    shown = rows();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back(), "Track09999");
+    EXPECT_LE(shown.size(), static_cast<std::size_t>(TRACK_LIST_ROWS + 2));
+}
+
+TEST_F(ControlWindowTest, TheListOpensScrolledToTheTrackPlayingAndMarksIt) {
+    make_library(10000);
+    show();
+    for (const std::uint32_t playing : {7000u, 42u, 9999u}) {
+        player.track_playing.store(playing);
+        open_menu("Playlist");
+        char name[16];
+        std::snprintf(name, sizeof name, "Track%05u", playing);
+        EXPECT_EQ(marked_rows(), std::vector<std::string>{name}) << playing;
+        test::click_at(ImVec2(1000, 600));  // closes the menu
+    }
+    // Nothing plays: nothing marked, the list where it was left.
+    player.track_playing.store(NO_TRACK);
+    open_menu("Playlist");
+    EXPECT_TRUE(marked_rows().empty());
+    ASSERT_FALSE(rows().empty());
+    EXPECT_GT(rows().front(), "Track09900");
+}
+
+// Windows gives the names in its ANSI code page: here Wine's default, 1252.
+TEST_F(ControlWindowTest, TheFilterNarrowsTheListAsThePlayerTypes) {
+    if (GetACP() != 1252) {
+        GTEST_SKIP() << "the ANSI code page is " << GetACP() << ", not 1252";
+    }
+    playlist.tracks.clear();
+    for (const char* file : {"Zeta.mp3", "\xc4rger im Bus.mp3", "Mein \xc4rger.ogg", "Alpha.wav"}) {
+        playlist.tracks.push_back({playlist.folder + "\\" + file, "ALL"});
+    }
+    library_changed();
+    show();
+    const auto field = test::find_on_screen(open_menu("Playlist"), "Filter");
+    ASSERT_TRUE(field);
+    test::click_at(field->center());
+    ImGui::GetIO().AddInputCharactersUTF8("äRG");
+    test::run_overlay_frame();
+    EXPECT_EQ(rows(), (std::vector<std::string>{"ÄrgerimBus", "MeinÄrger"}));
+    ImGui::GetIO().AddInputCharactersUTF8("er i");
+    test::run_overlay_frame();
+    EXPECT_EQ(rows(), std::vector<std::string>{"ÄrgerimBus"});
+    ImGui::GetIO().AddInputCharactersUTF8("x");
+    test::run_overlay_frame();
+    EXPECT_TRUE(rows().empty());
+    EXPECT_TRUE(test::find_on_screen(test::run_overlay_frame(), "äRGer ix"));
 }
 
 TEST_F(ControlWindowTest, TheSliderSetsTheVolumeInEachFrameItChangesIn) {
