@@ -11,6 +11,7 @@
 #include "config/ini_document.h"
 #include "config/music_scan.h"
 #include "config/playlist.h"
+#include "config/shuffle_setting.h"
 #include "config/text_search.h"
 #include "config/volume_setting.h"
 #include "startup/log.h"
@@ -223,6 +224,7 @@ void load_configuration_in(const std::string& library_folder) {
         core_settings.toast = std::string(toast) != "0";
     }
     core_settings.volume = volume_from_text(ini_doc_lookup(loaded.get(), "core", "volume"));
+    core_settings.shuffle = shuffle_from_text(ini_doc_lookup(loaded.get(), "core", "shuffle"));
     playlist.folder = library_folder + playlist.name;
     configuration_scan();
     std::string additions = tag_tracks(loaded.get());

@@ -30,6 +30,9 @@ struct CoreSettings {
     // "volume": the music volume at start, 0 to 100 (volume_setting.h, which
     // also writes it back once the player has moved the slider).
     std::int32_t volume = DEFAULT_VOLUME;
+    // "shuffle" = "0" plays in the scan's order (shuffle_setting.h, which
+    // also writes it back once the player has changed the choice).
+    bool shuffle = true;
 };
 extern CoreSettings core_settings;
 

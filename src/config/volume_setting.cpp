@@ -1,11 +1,8 @@
 #include "config/volume_setting.h"
 
-#include <windows.h>
-
 #include <string>
 
-#include "config/configuration.h"
-#include "config/ini_document.h"
+#include "config/setting_store.h"
 
 std::int32_t volume_from_text(const char* text) {
     if (!text || !*text) {
@@ -25,21 +22,5 @@ std::int32_t volume_from_text(const char* text) {
 }
 
 bool store_volume(std::int32_t volume) {
-    // A file the player removed is not made again with nothing but the
-    // volume: the next start creates it whole.
-    SetLastError(ERROR_SUCCESS);
-    IniDocument* doc = ini_doc_read_file(config_path.c_str());
-    if (!doc) {
-        if (GetLastError() == ERROR_SUCCESS) {
-            SetLastError(ERROR_READ_FAULT);
-        }
-        return false;
-    }
-    const std::string text = std::to_string(volume);
-    bool stored = ini_doc_put(doc, "core", "volume", text.c_str()) &&
-                  ini_doc_write_file(doc, config_path.c_str());
-    const DWORD error = GetLastError();
-    ini_doc_free(doc);
-    SetLastError(error);
-    return stored;
+    return store_core_setting("volume", std::to_string(volume));
 }

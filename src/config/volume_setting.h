@@ -13,8 +13,6 @@ constexpr std::int32_t DEFAULT_VOLUME = 25;
 // "007"); DEFAULT_VOLUME for anything else, nullptr included.
 std::int32_t volume_from_text(const char* text);
 
-// Puts `volume` into the file at config_path, read again first so that what
-// the player edited while the game runs stays, and written in one piece
-// (ini_doc_write_file). False, with the file as it was, when it is missing,
-// cannot be read or cannot be written (read-only): GetLastError tells why.
+// Puts `volume` into the file at config_path as store_core_setting does
+// (config/setting_store.h), with its failures.
 bool store_volume(std::int32_t volume);
