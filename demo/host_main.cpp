@@ -376,11 +376,6 @@ void post_key(HWND window, unsigned key, bool down) {
     PostMessageA(window, message, key, lparam);
 }
 
-POINT step_point(const ScriptStep& step, std::size_t first) {
-    return POINT{static_cast<LONG>(step.numbers[first]),
-                 static_cast<LONG>(step.numbers[first + 1])};
-}
-
 // A `measure` step under way: the clocks at its start, in microseconds.
 struct Measurement {
     std::string name;
@@ -638,15 +633,10 @@ int main(int argc, char** argv) {
                 post_app_command(window, step.numbers[0]);
                 break;
             case StepKind::Mouse:
-                begin_mouse_move(window, step_point(step, 0));
-                mouse_busy = mouse_gesture_step();
-                break;
             case StepKind::Click:
-                begin_click(window, step_point(step, 0));
-                mouse_busy = mouse_gesture_step();
-                break;
             case StepKind::Drag:
-                begin_drag(window, step_point(step, 0), step_point(step, 2));
+            case StepKind::Wheel:
+                begin_mouse_step(window, step);
                 mouse_busy = mouse_gesture_step();
                 break;
             case StepKind::Measure:

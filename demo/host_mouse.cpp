@@ -1,5 +1,6 @@
 #include "host_mouse.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -13,11 +14,12 @@ constexpr int HOLD_FRAMES = 2;
 // How long a cursor that will not stay put is moved again.
 constexpr DWORD CURSOR_BOUND_MS = 20000;
 
-enum class Act { MoveTo, Press, Hold, Release };
+enum class Act { MoveTo, Press, Hold, Release, Wheel };
 
 struct GestureStep {
     Act act;
     POINT point;
+    std::uint32_t notches = 0;  // Wheel: turned towards the player, scrolling down
 };
 
 HWND gesture_window = nullptr;
@@ -59,25 +61,43 @@ bool cursor_held() {
     return false;
 }
 
-void begin(HWND window, std::vector<GestureStep> steps) {
-    gesture_window = window;
-    gesture = std::move(steps);
-    next_act = 0;
+// The wheel's message names the cursor's place on the screen.
+void turn_wheel(POINT at, std::uint32_t notches) {
+    POINT screen = at;
+    ClientToScreen(gesture_window, &screen);
+    const WORD delta = static_cast<WORD>(-static_cast<int>(notches) * WHEEL_DELTA);
+    PostMessageA(gesture_window, WM_MOUSEWHEEL, MAKEWPARAM(0, delta),
+                 MAKELPARAM(screen.x, screen.y));
+}
+
+POINT step_point(const ScriptStep& step, std::size_t first) {
+    return POINT{static_cast<LONG>(step.numbers[first]),
+                 static_cast<LONG>(step.numbers[first + 1])};
 }
 
 }  // namespace
 
-void begin_mouse_move(HWND window, POINT to) {
-    begin(window, {{Act::MoveTo, to}});
-}
-
-void begin_click(HWND window, POINT at) {
-    begin(window, {{Act::MoveTo, at}, {Act::Press, at}, {Act::Hold, at}, {Act::Release, at}});
-}
-
-void begin_drag(HWND window, POINT from, POINT to) {
-    begin(window, {{Act::MoveTo, from}, {Act::Press, from}, {Act::Hold, from},
-                   {Act::MoveTo, to}, {Act::Hold, to}, {Act::Release, to}});
+void begin_mouse_step(HWND window, const ScriptStep& step) {
+    const POINT at = step_point(step, 0);
+    switch (step.kind) {
+    case StepKind::Click:
+        gesture = {{Act::MoveTo, at}, {Act::Press, at}, {Act::Hold, at}, {Act::Release, at}};
+        break;
+    case StepKind::Drag: {
+        const POINT to = step_point(step, 2);
+        gesture = {{Act::MoveTo, at}, {Act::Press, at}, {Act::Hold, at},
+                   {Act::MoveTo, to}, {Act::Hold, to}, {Act::Release, to}};
+        break;
+    }
+    case StepKind::Wheel:
+        gesture = {{Act::MoveTo, at}, {Act::Hold, at}, {Act::Wheel, at, step.numbers[2]}};
+        break;
+    default:
+        gesture = {{Act::MoveTo, at}};
+        break;
+    }
+    gesture_window = window;
+    next_act = 0;
 }
 
 bool mouse_gesture_step() {
@@ -107,6 +127,11 @@ bool mouse_gesture_step() {
         case Act::Release:
             if (!cursor_held()) return true;
             PostMessageA(gesture_window, WM_LBUTTONUP, 0, MAKELPARAM(step.point.x, step.point.y));
+            ++next_act;
+            break;
+        case Act::Wheel:
+            if (!cursor_held()) return true;
+            turn_wheel(step.point, step.notches);
             ++next_act;
             break;
         }

@@ -7,11 +7,11 @@
 
 #include <windows.h>
 
-// Each starts a gesture; the script's next step waits until it is over.
-void begin_mouse_move(HWND window, POINT to);
-void begin_click(HWND window, POINT at);
-// Pressed at `from`, moved to `to`, released there.
-void begin_drag(HWND window, POINT from, POINT to);
+#include "host_script.h"
+
+// Starts the gesture of a mouse, click, drag or wheel step; the script's next
+// step waits until it is over.
+void begin_mouse_step(HWND window, const ScriptStep& step);
 
 // Plays the gesture under way one frame further; false once none is.
 bool mouse_gesture_step();

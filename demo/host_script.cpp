@@ -36,6 +36,7 @@ bool parse_key(const std::string& word, unsigned& key) {
         {"space", VK_SPACE},  {"tab", VK_TAB},       {"up", VK_UP},        {"down", VK_DOWN},
         {"left", VK_LEFT},    {"right", VK_RIGHT},
         {"play-pause", VK_MEDIA_PLAY_PAUSE}, {"next-track", VK_MEDIA_NEXT_TRACK},
+        {"prev-track", VK_MEDIA_PREV_TRACK},
     };
     std::string name = lower(word);
     if (auto found = names.find(name); found != names.end()) {
@@ -198,6 +199,11 @@ std::string parse_step(const std::vector<std::string>& words, ScriptStep& step) 
     if (verb == "drag") {
         step.kind = StepKind::Drag;
         return count == 4 && numbers(1, 4) ? "" : "drag takes X1 Y1 X2 Y2";
+    }
+    if (verb == "wheel") {
+        step.kind = StepKind::Wheel;
+        return count == 3 && numbers(1, 3) && step.numbers[2] > 0 ? ""
+                                                                   : "wheel takes X, Y and a number of notches";
     }
     if (verb == "measure") {
         step.kind = StepKind::Measure;

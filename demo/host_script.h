@@ -4,17 +4,21 @@
 //   press KEYS | down KEYS | up KEYS
 //                                key messages to the game window; KEYS is a key
 //                                or a combination such as alt+enter (F11, 0x7A,
-//                                play-pause and next-track for the media keys, ...)
+//                                play-pause, next-track and prev-track for the media
+//                                keys, ...)
 //   repeat KEY N                 N auto-repeated key-downs, as when a key is held
 //   type TEXT                    TEXT (UTF-8, no blanks) typed into the game window:
 //                                one WM_CHAR per character, in the ANSI code page
 //   syscommand CODE              WM_SYSCOMMAND with CODE (0xF100 SC_KEYMENU, ...)
 //   appcommand CODE              WM_APPCOMMAND with CODE, from the keyboard
-//                                (14 media play/pause, 11 media next track, ...)
+//                                (14 media play/pause, 11 media next track, 12 media
+//                                previous track, ...)
 //   mouse X Y | click X Y        cursor to a point of the client area; click adds
 //                                the left button, released two frames later
 //   drag X1 Y1 X2 Y2             the left button pressed at X1 Y1; two frames later
 //                                the cursor is at X2 Y2, two more and it is released
+//   wheel X Y N                  cursor to X Y, two frames later the wheel turned N
+//                                notches towards the player (scrolling down)
 //   wait N frames | wait N ms
 //   wait until CONDITION         until the game's state is reached, bounded by
 //                                ZYN_WAIT_LIMIT seconds (default 90; past it the
@@ -47,7 +51,7 @@
 #include <vector>
 
 enum class StepKind {
-    Package, Flow, KeyDown, KeyUp, KeyPress, KeyRepeat, Type, SysCommand, AppCommand, Mouse, Click, Drag,
+    Package, Flow, KeyDown, KeyUp, KeyPress, KeyRepeat, Type, SysCommand, AppCommand, Mouse, Click, Drag, Wheel,
     WaitFrames, Measure, Memory, WaitMilliseconds, WaitUntil, Screenshot, RunGameCode, Reset, Quit,
 };
 

@@ -31,9 +31,11 @@ TEST(HostScript, ReadsEveryStepWithItsValues) {
         "memory hidden\n"
         "appcommand 14\n"
         "press play-pause\n"
-        "down next-track\n");
+        "down next-track\n"
+        "wheel 300 200 40\n"
+        "press prev-track\n");
     ASSERT_EQ(script.error, "");
-    ASSERT_EQ(script.steps.size(), 22u);
+    ASSERT_EQ(script.steps.size(), 24u);
     const auto& s = script.steps;
     EXPECT_EQ(s[0].kind, StepKind::Package);
     EXPECT_EQ(s[0].text, "LS_EAlogo.fng");
@@ -71,6 +73,10 @@ TEST(HostScript, ReadsEveryStepWithItsValues) {
     EXPECT_EQ(s[19].numbers[0], 14u);
     EXPECT_EQ(s[20].keys, std::vector<unsigned>{VK_MEDIA_PLAY_PAUSE});
     EXPECT_EQ(s[21].keys, std::vector<unsigned>{VK_MEDIA_NEXT_TRACK});
+    EXPECT_EQ(s[22].kind, StepKind::Wheel);
+    EXPECT_EQ(std::vector<std::uint32_t>(s[22].numbers, s[22].numbers + 3),
+              (std::vector<std::uint32_t>{300, 200, 40}));
+    EXPECT_EQ(s[23].keys, std::vector<unsigned>{VK_MEDIA_PREV_TRACK});
 }
 
 TEST(HostScript, ReadsWaitConditionsWithTheirNumbers) {
@@ -121,6 +127,8 @@ TEST(HostScript, NamesTheLineAndTheFaultOfABadStep) {
         {"wait 3 seconds\n", "line 1: wait takes a number and 'frames' or 'ms'"},
         {"click 1\n", "line 1: click takes X and Y"},
         {"drag 1 2 3\n", "line 1: drag takes X1 Y1 X2 Y2"},
+        {"wheel 1 2\n", "line 1: wheel takes X, Y and a number of notches"},
+        {"wheel 1 2 0\n", "line 1: wheel takes X, Y and a number of notches"},
         {"measure 100\n", "line 1: measure takes a name and a number of frames"},
         {"measure shown 0\n", "line 1: measure takes a name and a number of frames"},
         {"memory\n", "line 1: memory takes a name"},

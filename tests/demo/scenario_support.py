@@ -113,6 +113,20 @@ def make_tone(path, seconds, frequency):
                     "synth", str(seconds), "sine", str(frequency), "vol", "0.4"], check=True)
 
 
+def make_library(folder, count, seconds=120, tone=440):
+    """A music folder of `count` tracks, "Band 00000 - Song 00000.wav" and on,
+    each a hard link of one tone file: a large library at the disk cost of one
+    track. Gives the names in the order of their numbers."""
+    music = os.path.join(folder, "Music")
+    os.makedirs(music, exist_ok=True)
+    source = os.path.join(folder, "library-tone.wav")
+    make_tone(source, seconds, tone)
+    names = [f"Band {i:05d} - Song {i:05d}" for i in range(count)]
+    for name in names:
+        os.link(source, os.path.join(music, name + ".wav"))
+    return names
+
+
 def captured_sound(path):
     """Mono samples of the captured 44.1 kHz stereo 16-bit PCM, left channel."""
     samples = array.array("h")
