@@ -90,7 +90,9 @@ void begin_mouse_step(HWND window, const ScriptStep& step) {
         break;
     }
     case StepKind::Wheel:
-        gesture = {{Act::MoveTo, at}, {Act::Hold, at}, {Act::Wheel, at, step.numbers[2]}};
+        // Held there after the turn: the game reads the cursor's place with it.
+        gesture = {{Act::MoveTo, at}, {Act::Hold, at}, {Act::Wheel, at, step.numbers[2]},
+                   {Act::Hold, at}};
         break;
     default:
         gesture = {{Act::MoveTo, at}};
@@ -133,7 +135,8 @@ bool mouse_gesture_step() {
             if (!cursor_held()) return true;
             turn_wheel(step.point, step.notches);
             ++next_act;
-            break;
+            hold_frames_left = HOLD_FRAMES;
+            return true;
         }
     }
     // A lone move is over once the cursor stays where it was put.

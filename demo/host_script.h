@@ -18,7 +18,8 @@
 //   drag X1 Y1 X2 Y2             the left button pressed at X1 Y1; two frames later
 //                                the cursor is at X2 Y2, two more and it is released
 //   wheel X Y N                  cursor to X Y, two frames later the wheel turned N
-//                                notches towards the player (scrolling down)
+//                                notches towards the player (scrolling down); the
+//                                cursor stays two frames more
 //   wait N frames | wait N ms
 //   wait until CONDITION         until the game's state is reached, bounded by
 //                                ZYN_WAIT_LIMIT seconds (default 90; past it the
