@@ -91,8 +91,9 @@ LRESULT CALLBACK overlay_wndproc(HWND window, UINT message, WPARAM wparam, LPARA
         }
         break;
     case WM_DESTROY:
-        // The game is likely quitting: the volume it was left at is kept.
-        store_volume_soon();
+        // The game is likely quitting: the volume and the order it was left
+        // at are kept.
+        store_settings_soon();
         break;
     default:
         break;

@@ -1,6 +1,7 @@
 #include "player/player.h"
 
 #include <mutex>
+#include <optional>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -8,8 +9,9 @@
 #include "config/playlist.h"
 #include "player/banner.h"
 #include "player/now_playing_text.h"
+#include "player/setting_keeper.h"
 #include "player/tag_text.h"
-#include "player/volume_keeper.h"
+#include "player/track_history.h"
 #include "startup/host_game.h"
 #include "startup/log.h"
 #include "startup/message_box.h"
@@ -49,7 +51,11 @@ FlowState read_flow_state() {
 
 // What the game's threads ask of the transport, in the order asked: the
 // player thread takes them at its next turn.
-enum class Request : std::uint8_t { Skip };
+enum class RequestKind : std::uint8_t { Skip, Previous, Pick };
+struct Request {
+    RequestKind kind;
+    std::uint32_t track = NO_TRACK;  // Pick: the track picked
+};
 std::mutex request_lock;  // held only to add requests or take them all
 std::vector<Request> requests;
 
@@ -66,10 +72,10 @@ std::atomic<HANDLE> output_tried{nullptr};
 // Wakes the player thread before its next poll is due (made by start_player).
 std::atomic<HANDLE> player_wake{nullptr};
 
-// A store of the volume asked for at once; whether the player thread is
-// storing it.
-std::atomic<bool> volume_store_now{false};
-std::atomic<bool> keeping_volume{false};
+// A store of the settings asked for at once; whether the player thread is
+// storing them.
+std::atomic<bool> settings_store_now{false};
+std::atomic<bool> keeping_settings{false};
 
 void wake_player() {
     if (const HANDLE wake = player_wake.load()) {
@@ -88,11 +94,15 @@ ULONGLONG next_open_try = 0;  // while Closed
 std::int32_t volume_applied = -1;
 
 // The transport's: the stream of a track stopped while it sounded, sliding
-// to silence, whether the next track waits for its end, and the tracks that
-// Skips made during the fade pass over before it.
+// to silence, whether the next track waits for its end, the track that
+// Previous or a pick chose for then, and the tracks that Skips made during
+// the fade pass over before it.
 AudioHandle fading_out = 0;
 bool next_after_fade = false;
+std::optional<std::uint32_t> track_after_fade;
 std::uint32_t skipped_in_fade = 0;
+// The tracks started, for Previous.
+TrackHistory history;
 // The track about to start follows a fade out.
 bool fade_in_next = false;
 
@@ -169,6 +179,16 @@ std::vector<Request> take_requests() {
     return std::exchange(requests, {});
 }
 
+void ask(Request request) {
+    {
+        std::lock_guard guard(request_lock);
+        if (requests.size() < MAX_PENDING_REQUESTS) {
+            requests.push_back(request);
+        }
+    }
+    wake_player();
+}
+
 // Brings the output to what the holds ask for. The intro hold stops the
 // sound at once, as the movie starts; the listener's pause fades it out, and
 // only a poll (`fades_done`) holds the output once nothing slides any more.
@@ -209,6 +229,23 @@ bool audible(AudioHandle stream) {
            BASS_ChannelGetAttribute(stream, BASS_ATTRIB_VOL, &level) && level > 0;
 }
 
+// The next track: forward through the history after steps back, then the
+// order's next, which the history remembers unless it is only passed over
+// (a Skip made during a fade).
+std::optional<std::uint32_t> take_next_track(bool to_play) {
+    const FlowState flow = player.flow_state.load();
+    const auto may_start = [flow](std::uint32_t track) { return may_start_in(track, flow); };
+    if (const auto track = step_forward(history, may_start)) {
+        note_current_track(*track);
+        return track;
+    }
+    const auto track = next_allowed_position(flow);
+    if (track && to_play) {
+        remember_track(history, *track);
+    }
+    return track;
+}
+
 // Frees the stream of a stopped track once its fade is over (or the output
 // no longer plays it), and starts the track that waited, past the ones
 // skipped meanwhile.
@@ -220,12 +257,22 @@ void finish_fade_out() {
     BASS_StreamFree(fading_out);
     fading_out = 0;
     const std::uint32_t skipped = std::exchange(skipped_in_fade, 0);
+    std::optional<std::uint32_t> chosen = std::exchange(track_after_fade, std::nullopt);
     if (std::exchange(next_after_fade, false)) {
+        // From the track chosen for after the fade, or else the current one;
+        // a chosen track is followed by the last one the Skips reach.
         for (std::uint32_t i = 0; i < skipped; ++i) {
-            next_allowed_position(player.flow_state.load());
+            const auto next = take_next_track(chosen && i + 1 == skipped);
+            if (chosen && next) {
+                chosen = next;
+            }
         }
         fade_in_next = true;
-        play_next_track();
+        if (chosen) {
+            play_track(*chosen, 0);
+        } else {
+            play_next_track();
+        }
         fade_in_next = false;
     }
 }
@@ -240,14 +287,49 @@ void skip_one_track() {
     play_next_track();
 }
 
+// Stops the current track and plays `track`, once the current one has faded.
+void play_instead(std::uint32_t track) {
+    if (fading_out == 0) {
+        stop_track(0);
+    }
+    if (fading_out != 0) {
+        track_after_fade = track;
+        skipped_in_fade = 0;
+        next_after_fade = true;
+        return;
+    }
+    play_track(track, 0);
+}
+
+// Previous: the track started before the current one that may start now;
+// with none, the current track goes on.
+void step_back_one_track() {
+    const FlowState flow = player.flow_state.load();
+    const auto may_start = [flow](std::uint32_t track) { return may_start_in(track, flow); };
+    if (const auto track = step_back(history, may_start)) {
+        note_current_track(*track);
+        play_instead(*track);
+    }
+}
+
+void pick_one_track(std::uint32_t track) {
+    if (track >= playlist.tracks.size()) {
+        return;
+    }
+    pick_in_order(track, player.flow_state.load());
+    remember_track(history, track);
+    play_instead(track);
+}
+
 DWORD WINAPI player_thread_main(LPVOID) {
     open_first_output();
     for (;;) {
         poll_player();
-        keeping_volume.store(true);
-        keep_volume(volume_keeper, player.volume.load(), GetTickCount64(),
-                    volume_store_now.exchange(false));
-        keeping_volume.store(false);
+        keeping_settings.store(true);
+        const bool at_once = settings_store_now.exchange(false);
+        keep_setting(volume_keeper, player.volume.load(), GetTickCount64(), at_once);
+        keep_setting(shuffle_keeper, player.shuffle.load(), GetTickCount64(), at_once);
+        keeping_settings.store(false);
         WaitForSingleObject(player_wake.load(), POLL_PERIOD_MS);
     }
 }
@@ -268,9 +350,12 @@ void start_player(HWND window) {
                                         host::INTRO_MOVIE_PACKAGES.end());
         intro_movies.store(&movies);
     }
-    volume_keeper.stored = player.volume.load();  // what the file gave, or the default
+    // What the file gave, or the defaults.
+    volume_keeper.stored = player.volume.load();
+    shuffle_keeper.stored = player.shuffle.load();
     {
         std::lock_guard transport(player.transport_lock);
+        set_shuffled(player.shuffle.load());
         shuffle_order();
     }
     {
@@ -311,9 +396,12 @@ void poll_player() {
     settle_output(fading_out == 0);
     const std::vector<Request> asked = take_requests();
     std::lock_guard transport(player.transport_lock);
+    set_shuffled(player.shuffle.load());
     for (const Request request : asked) {
-        switch (request) {
-        case Request::Skip: skip_one_track(); break;
+        switch (request.kind) {
+        case RequestKind::Skip: skip_one_track(); break;
+        case RequestKind::Previous: step_back_one_track(); break;
+        case RequestKind::Pick: pick_one_track(request.track); break;
         }
     }
     if (BASS_ChannelIsActive(player.stream_slots[0]) == BASS_ACTIVE_STOPPED) {
@@ -337,7 +425,7 @@ void play_next_track() {
         next_after_fade = true;
         return;
     }
-    if (const auto track = next_allowed_position(player.flow_state.load())) {
+    if (const auto track = take_next_track(true)) {
         play_track(*track, 0);
     }
 }
@@ -405,12 +493,18 @@ void stop_track(std::size_t channel) {
 
 void skip_track() {
     player.skips_asked.fetch_add(1);
-    {
-        std::lock_guard guard(request_lock);
-        if (requests.size() < MAX_PENDING_REQUESTS) {
-            requests.push_back(Request::Skip);
-        }
-    }
+    ask({RequestKind::Skip});
+}
+
+void previous_track() {
+    player.previous_asked.fetch_add(1);
+    ask({RequestKind::Previous});
+}
+
+void pick_track(std::uint32_t track) { ask({RequestKind::Pick, track}); }
+
+void set_shuffle(bool shuffle) {
+    player.shuffle.store(shuffle);
     wake_player();
 }
 
@@ -446,15 +540,20 @@ void set_volume(std::int32_t v) {
     wake_player();
 }
 
-void store_volume_soon() {
-    volume_store_now.store(true);
+void store_settings_soon() {
+    settings_store_now.store(true);
     wake_player();
 }
 
-void store_volume_at_exit() {
-    const std::int32_t volume = player.volume.load();
-    if (player_thread != nullptr && !keeping_volume.load() && volume != volume_keeper.stored) {
-        volume_keeper.store(volume);
+void store_settings_at_exit() {
+    if (player_thread == nullptr || keeping_settings.load()) {
+        return;
+    }
+    for (const auto& [keeper, value] : {std::pair{&volume_keeper, player.volume.load()},
+                                        std::pair{&shuffle_keeper, std::int32_t{player.shuffle.load()}}}) {
+        if (value != keeper->stored) {
+            keeper->store(value);
+        }
     }
 }
 

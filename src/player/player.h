@@ -5,6 +5,9 @@
 //   start_player(game_window);            // render thread, once
 //   pause_music(); / resume_music();      // package hook: intro movies hold the music
 //   skip_track();                         // the control window's Skip, the Next key
+//   previous_track();                     // the Previous item, the Previous key
+//   pick_track(track);                    // a click in the Playlist
+//   set_shuffle(false);                   // "In order"
 //   toggle_pause();                       // the Pause item, the Play/Pause key
 //   set_volume(v);                        // the control window's slider
 //   std::string text = copy_now_playing();
@@ -35,7 +38,7 @@ constexpr ULONGLONG OUTPUT_RETRY_MS = 3000;
 struct PlayerState {
     // 0 to 100; the slider writes it on the render thread (set_volume), and
     // the player thread hands it to the output and keeps it in the
-    // configuration file (volume_keeper.h).
+    // configuration file (setting_keeper.h).
     std::atomic<std::int32_t> volume{25};
     // The intro movies' hold: no track starts while it is set. A Skip or a
     // cut clears it.
@@ -46,10 +49,15 @@ struct PlayerState {
     std::atomic<bool> playing{false};
     // Tracks that began to play, counted: the overlay's toast watches it.
     std::atomic<std::uint32_t> tracks_started{0};
-    // Skips asked for, counted, whether or not the player took them.
+    // Skips and Previous asked for, counted, whether or not the player took
+    // them.
     std::atomic<std::uint32_t> skips_asked{0};
+    std::atomic<std::uint32_t> previous_asked{0};
     // The flow state the thread read last (NO_FLOW_STATE outside the hosted game).
     std::atomic<FlowState> flow_state{0};
+    // Shuffled, or the scan's order: the control window's choice, kept in
+    // the configuration file (setting_keeper.h).
+    std::atomic<bool> shuffle{true};
 
     // Guards stream_slots and the track order (order, position) for readers
     // apart from the player thread, which changes them under it in the
@@ -119,6 +127,21 @@ void stop_track(std::size_t channel);
 // while the output opens, and are let go while there is none.
 void skip_track();
 
+// Previous: the player thread goes back to the track started before the
+// current one (passing over those the flow state may not start), as a Skip
+// goes forward; after steps back, the next tracks come forward through the
+// same ones again before the order gives new ones. With none earlier, the
+// current track goes on.
+void previous_track();
+
+// A track picked in the Playlist plays now, as a Skip's next track would,
+// whatever its tag; the order then goes on (track_order.h, pick_in_order).
+void pick_track(std::uint32_t track);
+
+// Shuffled or the scan's order, from the next track on (track_order.h,
+// set_shuffled).
+void set_shuffle(bool shuffle);
+
 // The listener's pause on or off: the player thread fades the output out and
 // holds it, or starts it and fades it in.
 void toggle_pause();
@@ -130,13 +153,14 @@ void resume_music();
 // v from 0 to 100, for every stream.
 void set_volume(std::int32_t v);
 
-// The game's window is going: the player thread stores a volume the file
-// does not hold yet at once, not a period later.
-void store_volume_soon();
+// The game's window is going: the player thread stores a volume or an order
+// of play the file does not hold yet at once, not a period later.
+void store_settings_soon();
 // The process ends (the loader's detach; the player thread is stopped
-// already): stores a volume the file does not hold yet, unless the player
-// thread stopped in the middle of a store. Writes no log line.
-void store_volume_at_exit();
+// already): stores a volume or an order of play the file does not hold yet,
+// unless the player thread stopped in the middle of a store. Writes no log
+// line.
+void store_settings_at_exit();
 
 // now_playing, copied under its lock: a whole track name or "N/A".
 std::string copy_now_playing();

@@ -2,12 +2,19 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <numeric>
+
 #include "config/playlist.h"
 
 std::vector<std::uint32_t> order;
 std::uint32_t position = NO_POSITION;
 std::uint32_t last_given = NO_TRACK;
+bool shuffled = true;
 ShuffleRandom shuffle_random;
+
+// The flow state a picked current track is not cut in; none otherwise.
+static std::optional<FlowState> picked_in;
 
 FlowRule flow_rule(FlowState flow) {
     switch (flow) {
@@ -43,6 +50,11 @@ void shuffle_order() {
     if (count == 0) {
         return;
     }
+    if (!shuffled) {
+        order.resize(count);
+        std::iota(order.begin(), order.end(), 0u);
+        return;
+    }
     if (!shuffle_random.ready) {
         shuffle_random.engine.seed(random_seed());
         shuffle_random.ready = true;
@@ -69,6 +81,11 @@ void shuffle_order() {
 
 static bool may_start(std::uint32_t track, const FlowRule& rule) {
     return !has_tag(track, rule.start_excluded);
+}
+
+bool may_start_in(std::uint32_t track, FlowState flow) {
+    const FlowRule rule = flow_rule(flow);
+    return rule.starts && may_start(track, rule);
 }
 
 static bool any_track_may_start(const FlowRule& rule) {
@@ -119,13 +136,55 @@ std::optional<std::uint32_t> next_allowed_position(FlowState flow) {
     if (order[position] == last_given) {
         pass_over_last_given(rule);
     }
-    last_given = order[position];
+    note_current_track(order[position]);
     return last_given;
 }
 
+void set_shuffled(bool shuffle) {
+    if (shuffle == shuffled) {
+        return;
+    }
+    shuffled = shuffle;
+    if (order.empty()) {
+        return;  // no order yet: the first one follows the choice
+    }
+    shuffle_order();
+    // In the scan's order a track's index is its place.
+    position = !shuffled && last_given != NO_TRACK ? last_given : NO_POSITION;
+}
+
+void pick_in_order(std::uint32_t track, FlowState flow) {
+    const auto found = std::find(order.begin(), order.end(), track);
+    if (found == order.end()) {
+        return;
+    }
+    const auto at = static_cast<std::uint32_t>(found - order.begin());
+    if (!shuffled) {
+        position = at;
+    } else if (at != position) {
+        // Moved to the current place, the rest of the order after it as it was.
+        order.erase(found);
+        position = position == NO_POSITION ? 0 : at > position ? position + 1 : position;
+        order.insert(order.begin() + position, track);
+    }
+    note_current_track(track);
+    picked_in = flow;
+}
+
+void note_current_track(std::uint32_t track) {
+    last_given = track;
+    picked_in.reset();
+}
+
 bool current_track_must_stop(FlowState flow) {
-    if (order.empty() || position >= order.size()) {
+    if (last_given == NO_TRACK || last_given >= playlist.tracks.size()) {
         return false;
     }
-    return has_tag(order[position], flow_rule(flow).cut_tag);
+    if (picked_in) {
+        if (*picked_in == flow) {
+            return false;
+        }
+        picked_in.reset();  // the game moved on: its rules hold again
+    }
+    return has_tag(last_given, flow_rule(flow).cut_tag);
 }

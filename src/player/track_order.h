@@ -1,16 +1,23 @@
-// The shuffled order in which the playlist's tracks play, walked forwards and
-// reshuffled at each wrap, and the rules by which a track's tag and the
-// game's flow state decide what may start and what is cut.
+// The order in which the playlist's tracks play, shuffled or the scan's,
+// walked forwards and made anew at each wrap, and the rules by which a
+// track's tag and the game's flow state decide what may start and what is
+// cut.
 //
 //   shuffle_order();                                  // once, at audio start-up
 //   if (auto track = next_allowed_position(flow)) ... // index into playlist.tracks
 //   if (current_track_must_stop(flow)) ...            // on every poll
+//   set_shuffled(false);                              // the player's choice: the scan's order
+//   pick_in_order(track, flow);                       // the player picked a track
+//   note_current_track(track);                        // Previous gave one from the history
 //
 // Every order is walked whole, its first entry included, so each allowed
 // track plays once before any plays again; a request that starts nothing
 // moves nothing; and no track is given twice in a row while another one is
 // allowed. Not thread-safe: callers serialise every call (the player's
 // transport lock).
+//
+// "The current track" is the one given last, by the order, a pick or the
+// player's history: the one the cut looks at.
 #pragma once
 
 #include <cstdint>
@@ -42,8 +49,10 @@ extern std::vector<std::uint32_t> order;
 // Index into `order` of the current track; NO_POSITION until the first
 // request gives one.
 extern std::uint32_t position;
-// The track the last request gave, or NO_TRACK.
+// The current track, or NO_TRACK.
 extern std::uint32_t last_given;
+// Whether orders are shuffled, as by default, or the scan's order.
+extern bool shuffled;
 
 // The one random source of the process. `ready` turns true at the first
 // shuffle that finds tracks, which seeds the engine from the platform's
@@ -56,9 +65,28 @@ struct ShuffleRandom {
 };
 extern ShuffleRandom shuffle_random;
 
-// A new uniformly random `order`; `position` is left alone. Nothing changes
-// when there are no tracks.
+// A new uniformly random `order`, or the scan's order when not `shuffled`;
+// `position` is left alone. Nothing changes when there are no tracks.
 void shuffle_order();
+
+// Whether `track` may start in `flow`: the flow state starts tracks, and the
+// track does not carry the tag it excludes.
+bool may_start_in(std::uint32_t track, FlowState flow);
+
+// Shuffled, or the scan's order, from the next track on: the order is made
+// anew. In the scan's order the walk goes on after the current track;
+// shuffled, a fresh order begins.
+void set_shuffled(bool shuffle);
+
+// The player picked `track`, whatever its tag: it becomes the current track,
+// and is not cut while the flow state stays `flow`. The order goes on after
+// it: shuffled, with the rest of this order, which no longer holds it; in
+// the scan's order, with the tracks after it.
+void pick_in_order(std::uint32_t track, FlowState flow);
+
+// A track of the player's history became the current one; the order stays
+// where it was.
+void note_current_track(std::uint32_t track);
 
 // Advances `position` to the next track that may start in `flow` and gives its
 // index. Gives nothing, and leaves the order as it was, when `flow` starts
@@ -67,6 +95,7 @@ void shuffle_order();
 // one allowed.
 std::optional<std::uint32_t> next_allowed_position(FlowState flow);
 
-// Whether the track at `position` carries the tag that `flow` cuts; false
-// with an empty order and before the first request.
+// Whether the current track carries the tag that `flow` cuts; false before
+// the first request, and for a picked track while the flow state is still
+// the one it was picked in.
 bool current_track_must_stop(FlowState flow);

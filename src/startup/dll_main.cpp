@@ -9,7 +9,7 @@
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID reserved) {
     if (reason == DLL_PROCESS_DETACH && reserved != nullptr) {
-        store_volume_at_exit();
+        store_settings_at_exit();
     }
     if (reason != DLL_PROCESS_ATTACH) {
         return FALSE;

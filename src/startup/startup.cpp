@@ -87,6 +87,7 @@ static void run_startup_steps(void*) {
     report_step_done("patches");
     load_configuration();
     player.volume.store(core_settings.volume);
+    player.shuffle.store(core_settings.shuffle);
     report_step_done("configuration");
     // From here on hooks jump into this library (the kit turns each render
     // hook on as it binds it): it must stay loaded.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <set>
 #include <string>
@@ -13,7 +14,7 @@
 #include "player/audio_library.h"
 #include "player/audio_test_support.h"
 #include "player/player.h"
-#include "player/volume_keeper.h"
+#include "player/setting_keeper.h"
 #include "startup/host_game.h"
 #include "support/test_support.h"
 
@@ -397,6 +398,99 @@ TEST_F(PlayerTest, SkipHammeredWhileTracksEndNeitherCrashesNorDeadlocksNorLeaks)
     const AudioHandle last = current_stream();
     EXPECT_TRUE(test::wait_until([&] { return current_stream() != last; }, 3000));
     EXPECT_LE(audio_stream_count(), 1u);
+}
+
+// The name of the next track to sound: past the fade's "N/A", other than
+// `before`.
+std::string next_name(const std::string& before, DWORD timeout_ms = FADE_SLACK_MS) {
+    std::string now;
+    test::wait_until([&] {
+        now = copy_now_playing();
+        return now != before && now != "N/A";
+    }, timeout_ms);
+    return now;
+}
+
+// Previous at the first track changes nothing; twice back after two Skips,
+// then Skips come forward through the same tracks before the order gives a
+// new one.
+TEST_F(PlayerTest, PreviousGoesBackThroughTheTracksStartedAndSkipForwardAgain) {
+    for (const char* name : {"One", "Two", "Three", "Four", "Five"}) {
+        add_tone(name, 30);
+    }
+    start();
+    ASSERT_TRUE(wait_for(BASS_ACTIVE_PLAYING, 1, POLL_SLACK_MS));
+    const std::string first = copy_now_playing();
+    const AudioHandle stream = current_stream();
+    previous_track();
+    Sleep(3 * POLL_MS);
+    EXPECT_EQ(current_stream(), stream);
+    EXPECT_EQ(copy_now_playing(), first);
+
+    std::vector<std::string> heard{first};
+    const auto step = [&](void (*act)()) {
+        act();
+        heard.push_back(next_name(heard.back()));
+    };
+    step(skip_track);
+    step(skip_track);
+    step(previous_track);
+    step(previous_track);
+    step(skip_track);
+    step(skip_track);
+    step(skip_track);
+    ASSERT_EQ(heard.size(), 8u);
+    EXPECT_EQ(std::vector<std::string>(heard.begin() + 3, heard.begin() + 7),
+              (std::vector<std::string>{heard[1], heard[0], heard[1], heard[2]}));
+    EXPECT_EQ(std::set<std::string>({heard[0], heard[1], heard[2], heard[7]}).size(), 4u);
+    EXPECT_EQ(playlist.tracks[player.track_playing.load()].path,
+              playlist.folder + "\\" + heard[7] + ".wav");
+}
+
+// A picked track follows the fade of the one playing; once it ends the order
+// goes on, and the picked track does not come again in this pass.
+TEST_F(PlayerTest, APickedTrackPlaysNextAndTheOrderGoesOnAfterIt) {
+    for (const char* name : {"One", "Two", "Three"}) {
+        add_tone(name, 30);
+    }
+    add_tone("Short", 0.5);
+    start();
+    ASSERT_TRUE(wait_for(BASS_ACTIVE_PLAYING, 1, POLL_SLACK_MS));
+    std::string playing = copy_now_playing();
+    if (playing == "Short") {  // picked below: wait for the one after it
+        playing = next_name("Short");
+    }
+    pick_track(3);
+    ASSERT_EQ(next_name(playing), "Short");
+    EXPECT_EQ(player.track_playing.load(), 3u);
+    const std::string after = next_name("Short", 3000);
+    EXPECT_NE(after, playing);
+    std::set<std::string> pass{playing, "Short", after};
+    skip_track();
+    pass.insert(next_name(after));
+    EXPECT_EQ(pass.size(), 4u);  // each track once
+}
+
+// In the scan's order from the start, then shuffled, then in the scan's
+// order again from the track playing.
+TEST_F(PlayerTest, InOrderPlaysTheScanOrderFromTheTrackPlaying) {
+    for (const char* name : {"One", "Two", "Three", "Four", "Five"}) {
+        add_tone(name, 30);
+    }
+    player.shuffle.store(false);
+    start();
+    ASSERT_TRUE(wait_for(BASS_ACTIVE_PLAYING, 1, POLL_SLACK_MS));
+    EXPECT_EQ(copy_now_playing(), "One");
+    skip_track();
+    EXPECT_EQ(next_name("One"), "Two");
+    set_shuffle(true);
+    skip_track();
+    const std::string shuffled = next_name("Two");
+    set_shuffle(false);
+    skip_track();
+    const std::vector<std::string> names = {"One", "Two", "Three", "Four", "Five"};
+    const auto at = std::find(names.begin(), names.end(), shuffled) - names.begin();
+    EXPECT_EQ(next_name(shuffled), names[(at + 1) % 5]);
 }
 
 TEST_F(PlayerTest, WithoutTracksTheThreadRunsAndSkipShowsNothing) {

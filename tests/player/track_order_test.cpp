@@ -21,7 +21,8 @@ struct TrackOrderTest : ::testing::Test {
         }
         order.clear();
         position = NO_POSITION;
-        last_given = NO_TRACK;
+        note_current_track(NO_TRACK);
+        shuffled = true;
         shuffle_random = {};
         shuffle_random.engine.seed(seed);
         shuffle_random.ready = true;
@@ -240,7 +241,7 @@ TEST_F(TrackOrderTest, ExcludedTagsNeverStartAndOnlyExactTagsExclude) {
     EXPECT_EQ(anywhere.size(), 8u);
 }
 
-TEST_F(TrackOrderTest, TheTrackAtThePositionIsCutByItsTagAndTheFlowState) {
+TEST_F(TrackOrderTest, TheCurrentTrackIsCutByItsTagAndTheFlowState) {
     use_tracks({"FE", "IG", "ALL", "fe"});
     shuffle_order();
     struct Case {
@@ -249,12 +250,97 @@ TEST_F(TrackOrderTest, TheTrackAtThePositionIsCutByItsTagAndTheFlowState) {
     };
     for (const Case& c : {Case{0, ""}, Case{1, "IG"}, Case{2, "FE"}, Case{3, "IG"}, Case{4, ""},
                           Case{5, ""}, Case{6, "FE"}, Case{9, ""}, Case{NO_FLOW_STATE, ""}}) {
-        for (position = 0; position < 4; ++position) {
-            const std::string& tag = playlist.tracks[order[position]].tag;
+        for (std::uint32_t track = 0; track < 4; ++track) {
+            note_current_track(track);
+            const std::string& tag = playlist.tracks[track].tag;
             EXPECT_EQ(current_track_must_stop(c.flow), !c.cut.empty() && tag == c.cut)
                 << "flow " << c.flow << ", tag " << tag;
         }
     }
+}
+
+// The scan's order: every pass walks the tracks by index, passing over those
+// the flow state may not start.
+TEST_F(TrackOrderTest, InTheScansOrderEveryPassWalksTheTracksByIndex) {
+    use_tracks({"ALL", "FE", "ALL", "IG", "ALL"});
+    shuffled = false;
+    shuffle_order();
+    std::vector<std::uint32_t> given;
+    for (int i = 0; i < 8; ++i) {
+        given.push_back(*next_allowed_position(NO_FLOW_STATE));
+    }
+    EXPECT_EQ(given, (std::vector<std::uint32_t>{0, 1, 2, 3, 4, 0, 1, 2}));
+    given.clear();
+    for (int i = 0; i < 4; ++i) {
+        given.push_back(*next_allowed_position(6));  // the race: no "FE"
+    }
+    EXPECT_EQ(given, (std::vector<std::uint32_t>{3, 4, 0, 2}));
+}
+
+TEST_F(TrackOrderTest, SwitchingTheOrderGoesOnAfterTheCurrentTrackOrShufflesAFreshPass) {
+    use_tracks(std::vector<std::string>(6, "ALL"));
+    shuffle_order();
+    next_allowed_position(NO_FLOW_STATE);
+    const std::uint32_t current = *next_allowed_position(NO_FLOW_STATE);
+    set_shuffled(false);
+    EXPECT_EQ(next_allowed_position(NO_FLOW_STATE), (current + 1) % 6);
+    EXPECT_EQ(next_allowed_position(NO_FLOW_STATE), (current + 2) % 6);
+
+    set_shuffled(true);
+    std::vector<std::uint32_t> pass;
+    for (int i = 0; i < 6; ++i) {
+        pass.push_back(*next_allowed_position(NO_FLOW_STATE));
+    }
+    EXPECT_TRUE(is_permutation_of_all(pass, 6));
+    EXPECT_NE(pass[0], (current + 2) % 6);  // not twice in a row
+}
+
+TEST_F(TrackOrderTest, APickedTrackPlaysNowAndNotAgainInThisPass) {
+    use_tracks(std::vector<std::string>(8, "ALL"));
+    shuffle_order();
+    // Picked before anything played, then one still ahead, then one behind.
+    pick_in_order(order[5], NO_FLOW_STATE);
+    std::vector<std::uint32_t> pass{last_given};
+    pass.push_back(*next_allowed_position(NO_FLOW_STATE));
+    pass.push_back(*next_allowed_position(NO_FLOW_STATE));
+    const std::uint32_t ahead = order[6];
+    pick_in_order(ahead, NO_FLOW_STATE);
+    pass.push_back(ahead);
+    pick_in_order(pass[1], NO_FLOW_STATE);
+    EXPECT_EQ(last_given, pass[1]);
+    for (int i = 0; i < 4; ++i) {
+        pass.push_back(*next_allowed_position(NO_FLOW_STATE));
+    }
+    EXPECT_TRUE(is_permutation_of_all(pass, 8));
+    EXPECT_EQ(position, 7u);  // the pass is over
+
+    // In the scan's order the tracks after the picked one follow it.
+    use_tracks(std::vector<std::string>(8, "ALL"));
+    shuffled = false;
+    shuffle_order();
+    next_allowed_position(NO_FLOW_STATE);
+    pick_in_order(5, NO_FLOW_STATE);
+    EXPECT_EQ(next_allowed_position(NO_FLOW_STATE), 6u);
+    pick_in_order(2, NO_FLOW_STATE);
+    EXPECT_EQ(next_allowed_position(NO_FLOW_STATE), 3u);
+}
+
+// The player asked for it: a race's track picked in the menus plays on there,
+// until the game moves on.
+TEST_F(TrackOrderTest, APickedTrackIsNotCutInTheFlowStateItWasPickedIn) {
+    use_tracks({"IG", "FE"});
+    shuffle_order();
+    pick_in_order(0, 3);
+    EXPECT_FALSE(current_track_must_stop(3));
+    EXPECT_FALSE(current_track_must_stop(3));
+    EXPECT_FALSE(current_track_must_stop(6));
+    EXPECT_TRUE(current_track_must_stop(3));  // back in the menus: their rule again
+
+    pick_in_order(1, 6);
+    EXPECT_FALSE(current_track_must_stop(6));
+    EXPECT_EQ(next_allowed_position(6), 0u);  // a track the order gives is cut as ever
+    note_current_track(1);
+    EXPECT_TRUE(current_track_must_stop(6));
 }
 
 TEST_F(TrackOrderTest, WhenEveryTrackIsExcludedARequestGivesNothingAndMovesNothing) {

@@ -3,7 +3,7 @@
 #include <utility>
 #include <vector>
 
-#include "player/volume_keeper.h"
+#include "player/setting_keeper.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ bool record_store(std::int32_t volume) {
 }
 
 struct Keeper : testing::Test {
-    VolumeKeeper keeper{25, false, 0, false, record_store};
+    SettingKeeper keeper{25, false, 0, false, record_store, "Volume"};
     void SetUp() override {
         stores.clear();
         store_works = true;
@@ -25,7 +25,7 @@ struct Keeper : testing::Test {
     void polls(const std::vector<std::pair<std::int32_t, std::uint64_t>>& seen,
                bool at_once = false) {
         for (const auto& [volume, now] : seen) {
-            keep_volume(keeper, volume, now, at_once);
+            keep_setting(keeper, volume, now, at_once);
         }
     }
 };
