@@ -37,6 +37,19 @@ void show_actions_menu() {
     if (ImGui::Button(player.user_paused.load() ? "Resume" : "Pause", ImVec2(0.0f, 0.0f))) {
         toggle_pause();
     }
+    // Right of the two older buttons, which stay where players know them.
+    ImGui::SameLine(0.0f, -1.0f);
+    if (ImGui::Button("Previous", ImVec2(0.0f, 0.0f))) {
+        previous_track();
+    }
+    const bool shuffle = player.shuffle.load();
+    if (ImGui::RadioButton("Shuffle", shuffle) && !shuffle) {
+        set_shuffle(true);
+    }
+    ImGui::SameLine(0.0f, -1.0f);
+    if (ImGui::RadioButton("In order", !shuffle) && shuffle) {
+        set_shuffle(false);
+    }
     ImGui::EndMenu();
 }
 

@@ -7,7 +7,8 @@
 //   draw_control_window();
 //   ImGui::EndFrame();
 //
-// Menu bar, left to right: "Actions" (volume slider, "Skip", "Pause"),
+// Menu bar, left to right: "Actions" (volume slider, "Skip", "Pause",
+// "Previous", the choice between "Shuffle" and "In order"),
 // "Playlist" (overlay/playlist_menu.h) and the line
 // "Listening: <track> on <playlist>".
 #pragma once

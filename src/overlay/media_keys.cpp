@@ -10,12 +10,23 @@ namespace {
 // acts once. Window thread only.
 bool play_pause_held = false;
 bool next_track_held = false;
+bool previous_track_held = false;
 
 bool* held_flag(std::int32_t virtual_key) {
     switch (virtual_key) {
     case VK_MEDIA_PLAY_PAUSE: return &play_pause_held;
     case VK_MEDIA_NEXT_TRACK: return &next_track_held;
+    case VK_MEDIA_PREV_TRACK: return &previous_track_held;
     default: return nullptr;
+    }
+}
+
+// The command that DefWindowProc would make of the key.
+int app_command_of(std::int32_t virtual_key) {
+    switch (virtual_key) {
+    case VK_MEDIA_PLAY_PAUSE: return APPCOMMAND_MEDIA_PLAY_PAUSE;
+    case VK_MEDIA_NEXT_TRACK: return APPCOMMAND_MEDIA_NEXTTRACK;
+    default: return APPCOMMAND_MEDIA_PREVIOUSTRACK;
     }
 }
 
@@ -28,8 +39,7 @@ bool on_media_key_down(std::int32_t virtual_key) {
     }
     if (!*held) {
         *held = true;
-        on_app_command(virtual_key == VK_MEDIA_PLAY_PAUSE ? APPCOMMAND_MEDIA_PLAY_PAUSE
-                                                          : APPCOMMAND_MEDIA_NEXTTRACK);
+        on_app_command(app_command_of(virtual_key));
     }
     return true;
 }
@@ -50,6 +60,9 @@ bool on_app_command(int command) {
         return true;
     case APPCOMMAND_MEDIA_NEXTTRACK:
         skip_track();
+        return true;
+    case APPCOMMAND_MEDIA_PREVIOUSTRACK:
+        previous_track();
         return true;
     default:
         return false;

@@ -1,7 +1,8 @@
 // The keyboard's media keys while the game has the focus: Play/Pause holds
 // and releases the music as the control window's Pause item does, Next track
-// skips as its Skip does. They come as key messages or, from DefWindowProc or
-// a keyboard's own software, as WM_APPCOMMAND. A key that is acted on is kept
+// skips as its Skip does, Previous track goes back as its Previous does. They
+// come as key messages or, from DefWindowProc or a keyboard's own software,
+// as WM_APPCOMMAND. A key that is acted on is kept
 // from the game, its release and auto-repeat too: the game's DefWindowProc
 // would turn it into a WM_APPCOMMAND, and one press would act twice. Every
 // other key and command reaches the game.

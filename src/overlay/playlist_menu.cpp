@@ -81,7 +81,9 @@ void show_track_list(const ShownTracks& tracks) {
         while (clipper.Step()) {
             for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
                 const std::uint32_t track = menu.filter.matches[i];
-                show_track_row(tracks.names[track], track, track == playing);
+                if (show_track_row(tracks.names[track], track, track == playing)) {
+                    pick_track(track);
+                }
             }
         }
     }

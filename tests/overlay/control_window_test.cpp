@@ -17,6 +17,8 @@
 #include "overlay/overlay_frame.h"
 #include "overlay/playlist_menu.h"
 #include "overlay/shown_names.h"
+#include "player/audio_library.h"
+#include "player/audio_test_support.h"
 #include "player/now_playing_text.h"
 #include "player/player.h"
 #include "player/track_order.h"
@@ -371,6 +373,54 @@ TEST_F(ControlWindowTest, SkipStopsTheTrackAndStartsTheNextOne) {
     EXPECT_EQ(copy_now_playing(), next);
     EXPECT_NE(next, "Playing Before");
     EXPECT_TRUE(test::find_on_screen(test::run_overlay_frame(), "Listening: " + next + " on Music"));
+}
+
+// The player itself, over tone files: a click on a row plays that track and
+// marks it; Previous goes back to the track before; the order's choice is
+// the player's.
+TEST_F(ControlWindowTest, RowsPreviousAndTheOrderChoiceDriveThePlayer) {
+    playlist.tracks.clear();
+    std::filesystem::create_directories(game_folder.path / "Music");
+    for (const char* name : {"Alpha", "Beta", "Gamma"}) {
+        const std::string file = playlist.folder + "\\" + name + ".wav";
+        test::write_tone_wav(game_folder.path / "Music" / (std::string(name) + ".wav"), 30);
+        playlist.tracks.push_back({file, "ALL"});
+    }
+    library_changed();
+    start_player(nullptr);
+    wait_for_audio_output();
+    const auto now_playing_is = [](const std::string& name) {
+        return test::wait_until([&] { return copy_now_playing() == name; }, 5000);
+    };
+    ASSERT_TRUE(test::wait_until([] { return copy_now_playing() != "N/A"; }, 5000));
+    const std::string first = copy_now_playing();
+    const std::string picked = first == "Beta" ? "Gamma" : "Beta";
+    show();
+    open_menu("Playlist");
+    EXPECT_EQ(marked_rows(), std::vector<std::string>{first});
+    const auto row = test::find_on_screen(test::run_overlay_frame(), picked);
+    ASSERT_TRUE(row);
+    test::click_at(row->center());
+    ASSERT_TRUE(now_playing_is(picked));
+    ImGui::GetIO().MousePos = ImVec2(1000, 600);  // off the row: no hover colour
+    test::run_overlay_frame();
+    EXPECT_EQ(marked_rows(), std::vector<std::string>{picked});
+
+    const ImDrawData& actions = open_menu("Actions");
+    const auto previous = test::find_on_screen(actions, "Previous");
+    const auto in_order = test::find_on_screen(actions, "In order");
+    const auto shuffled = test::find_on_screen(actions, "Shuffle");
+    ASSERT_TRUE(previous && in_order && shuffled);
+    test::click_at(previous->center());
+    EXPECT_TRUE(now_playing_is(first));
+    EXPECT_TRUE(player.shuffle.load());
+    test::click_at(in_order->center());
+    EXPECT_FALSE(player.shuffle.load());
+    test::click_at(shuffled->center());
+    EXPECT_TRUE(player.shuffle.load());
+
+    std::lock_guard transport(player.transport_lock);
+    SuspendThread(player_thread);  // it never ends: frozen for the tear-down
 }
 
 TEST_F(ControlWindowTest, NoSettingsFileIsWritten) {

@@ -201,10 +201,10 @@ LRESULT CALLBACK default_key_procedure(HWND window, UINT message, WPARAM wparam,
 
 LPARAM app_command(int command) { return MAKELPARAM(0, command | FAPPCOMMAND_KEY); }
 
-// Play/Pause and Next track act once per press, as keys or as commands, and
-// are kept from the game, their releases and repeats too; other media keys
-// and commands reach it. (Each Skip is counted as asked; no player thread
-// takes it here.)
+// Play/Pause, Next track and Previous track act once per press, as keys or
+// as commands, and are kept from the game, their releases and repeats too;
+// other media keys and commands reach it. (Each Skip and Previous is counted
+// as asked; no player thread takes it here.)
 TEST_F(InputHookTest, MediaKeysActOncePerPressAndOnlyThoseActedOnAreKeptFromTheGame) {
     previous_wndproc = default_key_procedure;
     struct Step {
@@ -213,30 +213,37 @@ TEST_F(InputHookTest, MediaKeysActOncePerPressAndOnlyThoseActedOnAreKeptFromTheG
         LPARAM lparam;
         bool paused_after;
         std::uint32_t skips_after;
+        std::uint32_t previous_after;
         bool reaches_game;
     };
     const Step steps[] = {
-        {WM_KEYDOWN, VK_MEDIA_PLAY_PAUSE, 1, true, 0, false},
-        {WM_KEYDOWN, VK_MEDIA_PLAY_PAUSE, AUTO_REPEAT | 1, true, 0, false},
-        {WM_KEYUP, VK_MEDIA_PLAY_PAUSE, RELEASED | 1, true, 0, false},
-        {WM_KEYDOWN, VK_MEDIA_NEXT_TRACK, 1, true, 1, false},
-        {WM_KEYUP, VK_MEDIA_NEXT_TRACK, RELEASED | 1, true, 1, false},
-        {WM_APPCOMMAND, 0, app_command(APPCOMMAND_MEDIA_PLAY_PAUSE), false, 1, false},
-        {WM_APPCOMMAND, 0, app_command(APPCOMMAND_MEDIA_NEXTTRACK), false, 2, false},
-        {WM_KEYDOWN, VK_MEDIA_STOP, 1, false, 2, true},
-        {WM_KEYUP, VK_MEDIA_STOP, RELEASED | 1, false, 2, true},
-        {WM_APPCOMMAND, 0, app_command(APPCOMMAND_VOLUME_MUTE), false, 2, true},
-        {WM_KEYDOWN, VK_MEDIA_PLAY_PAUSE, 1, true, 2, false},
-        {WM_KEYUP, VK_MEDIA_PLAY_PAUSE, RELEASED | 1, true, 2, false},
+        {WM_KEYDOWN, VK_MEDIA_PLAY_PAUSE, 1, true, 0, 0, false},
+        {WM_KEYDOWN, VK_MEDIA_PLAY_PAUSE, AUTO_REPEAT | 1, true, 0, 0, false},
+        {WM_KEYUP, VK_MEDIA_PLAY_PAUSE, RELEASED | 1, true, 0, 0, false},
+        {WM_KEYDOWN, VK_MEDIA_NEXT_TRACK, 1, true, 1, 0, false},
+        {WM_KEYUP, VK_MEDIA_NEXT_TRACK, RELEASED | 1, true, 1, 0, false},
+        {WM_KEYDOWN, VK_MEDIA_PREV_TRACK, 1, true, 1, 1, false},
+        {WM_KEYDOWN, VK_MEDIA_PREV_TRACK, AUTO_REPEAT | 1, true, 1, 1, false},
+        {WM_KEYUP, VK_MEDIA_PREV_TRACK, RELEASED | 1, true, 1, 1, false},
+        {WM_APPCOMMAND, 0, app_command(APPCOMMAND_MEDIA_PLAY_PAUSE), false, 1, 1, false},
+        {WM_APPCOMMAND, 0, app_command(APPCOMMAND_MEDIA_NEXTTRACK), false, 2, 1, false},
+        {WM_APPCOMMAND, 0, app_command(APPCOMMAND_MEDIA_PREVIOUSTRACK), false, 2, 2, false},
+        {WM_KEYDOWN, VK_MEDIA_STOP, 1, false, 2, 2, true},
+        {WM_KEYUP, VK_MEDIA_STOP, RELEASED | 1, false, 2, 2, true},
+        {WM_APPCOMMAND, 0, app_command(APPCOMMAND_VOLUME_MUTE), false, 2, 2, true},
+        {WM_KEYDOWN, VK_MEDIA_PLAY_PAUSE, 1, true, 2, 2, false},
+        {WM_KEYUP, VK_MEDIA_PLAY_PAUSE, RELEASED | 1, true, 2, 2, false},
     };
-    const std::uint32_t start = player.skips_asked.load();
+    const std::uint32_t skips = player.skips_asked.load();
+    const std::uint32_t previous = player.previous_asked.load();
     int step = 0;
     for (const Step& s : steps) {
         ++step;
         game_received.clear();
         const LRESULT result = send(s.message, s.wparam, s.lparam);
         EXPECT_EQ(player.user_paused.load(), s.paused_after) << "step " << step;
-        EXPECT_EQ(player.skips_asked.load() - start, s.skips_after) << "step " << step;
+        EXPECT_EQ(player.skips_asked.load() - skips, s.skips_after) << "step " << step;
+        EXPECT_EQ(player.previous_asked.load() - previous, s.previous_after) << "step " << step;
         EXPECT_EQ(!game_received.empty(), s.reaches_game) << "step " << step;
         if (s.message == WM_APPCOMMAND && !s.reaches_game) {
             EXPECT_EQ(result, TRUE) << "step " << step;
