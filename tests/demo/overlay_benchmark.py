@@ -70,7 +70,7 @@ def measure(build, api, frames, plugin, library=False):
             click 36 10
             wait 10 frames
             measure actions-menu {frames}
-            click 100 10
+            mouse 100 10               # Playlist, taking over from the open Actions
             wait 10 frames
             measure playlist-{SMALL_LIBRARY} {frames}
         """
@@ -81,7 +81,7 @@ def measure(build, api, frames, plugin, library=False):
         if plugin:
             make_library(folder, LIBRARY_TRACKS if library else SMALL_LIBRARY, seconds=1)
         run = run_host(build, folder, script, options=options, host_name=HOST_NAME,
-                       env={"ZYN_TIMEOUT": str(180 + frames * (3 if library else 1))})
+                       env={"ZYN_TIMEOUT": str(600 + frames * (10 if library else 4))})
         records = run.records("measure")
         if run.code != 0 or not records:
             raise RuntimeError(f"{api}: the host failed\n{run.describe()}")

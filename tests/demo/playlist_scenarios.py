@@ -11,7 +11,7 @@ import os
 import sys
 
 from scenario_support import (captured_sound, check, ink_mask, make_library, make_tone, pixel,
-                              read_png, run_host, run_scenarios, steady_tones, text_lines)
+                              read_png, run_host, run_scenarios, text_lines, tones_in_turn)
 
 BANNER_SET_TEXTS = "0x4ac880"
 # Where the built-in font puts the open Playlist of the demo host's window.
@@ -39,12 +39,6 @@ def started(run):
     check(run.code == 0 and run.records("startup") == [["0x0"]], "start-up failed", run)
     check(run.records("messagebox") == [], "a message box appeared", run)
     check(run.records("timeout") == [], "a state waited for never came", run)
-
-
-def tones_heard(capture, tones):
-    """The tones of the capture, in the order heard, each once per stretch."""
-    blocks = [tone for tone, _ in steady_tones(captured_sound(capture), tones)]
-    return [tone for i, tone in enumerate(blocks) if i == 0 or blocks[i - 1] != tone]
 
 
 def list_rows(image):
@@ -128,7 +122,7 @@ def a_long_playlist_opens_at_the_track_playing_and_reaches_its_end(build, folder
           "the last row shown is not the track that the click played", run)
     check(playing[-1] == ["Song 09999", "Band 09999"],
           f"the last track played is {playing[-1]}, not the last of the library", run)
-    heard = tones_heard(capture, {440: None, 660: None})
+    heard = tones_in_turn(captured_sound(capture), {440: None, 660: None})
     check(heard == [440, 660], f"heard {heard}, not the library and then its last track", run)
 
 
@@ -183,7 +177,7 @@ def a_click_or_the_filter_picks_the_track_heard_next(build, folder):
     check(len(filtered) == 1 and drawn_at(listed_image, listed[1], filtered_image,
                                           filtered[0][2], filtered[0][0]),
           f"the filter left the rows {filtered}, not Low - Menu alone", run)
-    heard = tones_heard(capture, {tone: None for tone, _ in PICK_TRACKS.values()})
+    heard = tones_in_turn(captured_sound(capture), {tone: None for tone, _ in PICK_TRACKS.values()})
     check(len(heard) == 3 and heard[0] in (330, 495) and heard[1:] == [660, 330],
           f"heard {heard}, not a track of the menus, the race's track, then Low", run)
 

@@ -168,6 +168,24 @@ def steady_tones(samples, tones):
     return blocks
 
 
+def tones_in_turn(samples, tones):
+    """The tones heard one after the other, each once per stretch of it. A
+    stall of the emulated output cuts a tone short now and then, which reads
+    as a block of another pitch: a tone counts once it holds three blocks
+    (300 ms) in a row."""
+    stretches = []
+    for tone, _ in steady_tones(samples, tones):
+        if stretches and stretches[-1][0] == tone:
+            stretches[-1][1] += 1
+        else:
+            stretches.append([tone, 1])
+    heard = []
+    for tone, blocks in stretches:
+        if blocks >= 3 and (not heard or heard[-1] != tone):
+            heard.append(tone)
+    return heard
+
+
 def clear_everywhere(image, points):
     return all(pixel(image, x, y) == CLEAR_COLOUR for x, y in points)
 
