@@ -302,10 +302,23 @@ void play_instead(std::uint32_t track) {
 }
 
 // Previous: the track started before the current one that may start now;
-// with none, the current track goes on.
+// with none, the current track goes on. A Skip whose fade is still sliding
+// is taken back instead: the track it stopped plays again.
 void step_back_one_track() {
     const FlowState flow = player.flow_state.load();
     const auto may_start = [flow](std::uint32_t track) { return may_start_in(track, flow); };
+    if (next_after_fade && !track_after_fade) {
+        if (skipped_in_fade > 0) {
+            --skipped_in_fade;
+            return;
+        }
+        if (!history.started.empty() && may_start(history.started[history.at])) {
+            const std::uint32_t stopped = history.started[history.at];
+            note_current_track(stopped);
+            play_instead(stopped);
+            return;
+        }
+    }
     if (const auto track = step_back(history, may_start)) {
         note_current_track(*track);
         play_instead(*track);

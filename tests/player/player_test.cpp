@@ -447,6 +447,31 @@ TEST_F(PlayerTest, PreviousGoesBackThroughTheTracksStartedAndSkipForwardAgain) {
               playlist.folder + "\\" + heard[7] + ".wav");
 }
 
+// Previous while a Skip still fades takes the Skip back: the stopped track
+// plays again; after two Skips, one.
+TEST_F(PlayerTest, PreviousDuringASkipsFadeTakesTheSkipBack) {
+    for (const char* name : {"One", "Two", "Three", "Four", "Five"}) {
+        add_tone(name, 30);
+    }
+    start();
+    ASSERT_TRUE(wait_for(BASS_ACTIVE_PLAYING, 1, POLL_SLACK_MS));
+    const auto next_started = [](const std::vector<void (*)()>& acts) {
+        const std::uint32_t started = player.tracks_started.load();
+        for (const auto act : acts) {
+            act();
+        }
+        EXPECT_TRUE(test::wait_until([&] { return player.tracks_started.load() > started; },
+                                     FADE_SLACK_MS));
+        return copy_now_playing();
+    };
+    const std::string first = copy_now_playing();
+    EXPECT_EQ(next_started({skip_track, previous_track}), first);
+    const std::string second = next_started({skip_track, skip_track, previous_track});
+    EXPECT_NE(second, first);
+    EXPECT_EQ(next_started({previous_track}), first);
+    EXPECT_EQ(next_started({skip_track}), second);
+}
+
 // A picked track follows the fade of the one playing; once it ends the order
 // goes on, and the picked track does not come again in this pass.
 TEST_F(PlayerTest, APickedTrackPlaysNextAndTheOrderGoesOnAfterIt) {
