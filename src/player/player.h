@@ -131,7 +131,8 @@ void skip_track();
 // current one (passing over those the flow state may not start), as a Skip
 // goes forward; after steps back, the next tracks come forward through the
 // same ones again before the order gives new ones. With none earlier, the
-// current track goes on.
+// current track goes on. Pressed while a Skip's fade still slides, it takes
+// that Skip back.
 void previous_track();
 
 // A track picked in the Playlist plays now, as a Skip's next track would,
