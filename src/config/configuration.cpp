@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "config/file_replace.h"
 #include "config/ini_document.h"
 #include "config/music_scan.h"
 #include "config/playlist.h"
@@ -78,6 +79,23 @@ void write_configuration(const IniDocument* doc) {
     } else {
         log_note("Configuration not written: " + config_path + ": " +
                  windows_error_text(GetLastError()));
+    }
+}
+
+// NUL bytes are what a crash or a power cut leaves of a file whose write had
+// not reached the disk; read as they are, they would empty the configuration.
+void restore_damaged_configuration() {
+    switch (restore_damaged_file(config_path)) {
+    case FileRepair::NotDamaged:
+        break;
+    case FileRepair::Restored:
+        log_note("Configuration restored from " + backup_path(config_path) + ": " + config_path +
+                 " held NUL bytes, as a crash can leave it");
+        break;
+    case FileRepair::Damaged:
+        log_note("Configuration damaged, with no sound " + backup_path(config_path) + ": " +
+                 config_path + " holds NUL bytes and is read as it is");
+        break;
     }
 }
 
@@ -186,6 +204,7 @@ void load_configuration_in(const std::string& library_folder) {
         create_configuration();
         return;
     }
+    restore_damaged_configuration();
     Document loaded(ini_doc_read_file(config_path.c_str()));
     if (!loaded) {
         // Whatever is there stays as it is.

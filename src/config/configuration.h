@@ -7,8 +7,10 @@
 //
 // A missing file is created with every track listed as "ALL"; an existing
 // one is completed with the tracks it does not list yet (new keys on top of
-// "trax") and written back in the writer's form. A file that exists but cannot
-// be read is never written: the playlist then gets its defaults and every
+// "trax") and written back in the writer's form, the old one kept as
+// "zyn.x86.ini.bak" (config/file_replace.h). A file that a crash left holding
+// NUL bytes is first restored from a sound backup, and the log says so. A
+// file that exists but cannot be read is never written: the playlist then gets its defaults and every
 // track "ALL". A track whose name a key cannot hold ("[Live] x.mp3", ";x.mp3",
 // "a=b.mp3", " x.mp3": see ini_key_fits) is never listed: it plays
 // everywhere ("ALL"), and each start names it once in the log.

@@ -26,13 +26,12 @@ void show_actions_menu() {
     // at the menu's next Begin: no pop needed.
     ImGui::PushItemWidth(VOLUME_SLIDER_WIDTH);
     int volume = player.volume.load();
+    // These only leave word for the player thread: a frame never waits for
+    // the sound device or a file.
     if (ImGui::SliderInt("##Volume", &volume, 0, 100, "%d", 0)) {
-        player.volume.store(volume);
         set_volume(volume);
     }
     if (ImGui::Button("Skip", ImVec2(0.0f, 0.0f))) {
-        // stop_track(0), then play_next_track, under the transport lock the
-        // player thread also takes.
         skip_track();
     }
     ImGui::SameLine(0.0f, -1.0f);

@@ -5,6 +5,7 @@
 #include "overlay/game_window.h"
 #include "overlay/media_keys.h"
 #include "overlay/overlay_lock.h"
+#include "player/player.h"
 
 // Dear ImGui's backend leaves its declaration to the caller, to keep
 // <windows.h> out of its header.
@@ -88,6 +89,10 @@ LRESULT CALLBACK overlay_wndproc(HWND window, UINT message, WPARAM wparam, LPARA
         if ((wparam & SYSTEM_COMMAND_BLOCK_MASK) == SWALLOWED_SYSTEM_COMMANDS) {
             return 1;
         }
+        break;
+    case WM_DESTROY:
+        // The game is likely quitting: the volume it was left at is kept.
+        store_volume_soon();
         break;
     default:
         break;

@@ -2,6 +2,7 @@
 // replaced once, on the first frame: Dear ImGui then sees every message once
 // the overlay's set-up is done (overlay/overlay_lock.h), F11 shows and hides
 // the control window, the media keys drive the music (overlay/media_keys.h),
+// the window's destruction has the volume stored at once (player/player.h),
 // and every message but Alt+Enter, the 0xF1xx system commands and the media
 // keys acted on still reaches the game, F11 included, converted for the
 // game's own procedure where that is an ANSI one.

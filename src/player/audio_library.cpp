@@ -1,7 +1,9 @@
 // The audio library's operations on SDL2 and SDL2_mixer: one output device
 // opened by BASS_Init, streams decoded as SDL_mixer "music" (read from the
 // file as it plays) within the limits of music_decoder.h, one stream sounding
-// at a time, its own volume applied to what the mixer made.
+// at a time, its own volume applied to what the mixer made. A device that SDL
+// takes away is closed with the mixer; the streams outlive it at the same
+// output format, and the one that sounded resumes at its position.
 #include "player/audio_library.h"
 
 #define SDL_MAIN_HANDLED
@@ -14,6 +16,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "player/music_decoder.h"
 
@@ -34,8 +37,11 @@ struct Volume {
 
 struct Stream {
     OpenedMusic music;
-    std::uint64_t frames_allowed = 0;  // of sound, before it is stopped
+    ProgressWatch progress;  // while it sounds
     Volume volume;  // kept here while the stream does not sound
+    // It sounded when its output went away; BASS_ChannelPlay goes on there.
+    bool waiting_for_output = false;
+    double resume_at = 0;  // seconds into the music
 };
 
 struct AudioOutput {
@@ -58,6 +64,12 @@ struct AudioOutput {
 };
 
 AudioOutput output;
+
+void close_output() {
+    Mix_CloseAudio();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    output.device.store(0);
+}
 
 int mixer_volume(std::uint32_t stream_volume) {
     return static_cast<int>((stream_volume * MIX_MAX_VOLUME + MAX_STREAM_VOLUME / 2) /
@@ -134,6 +146,8 @@ AudioHandle new_handle() {
 
 }  // namespace
 
+void (*audio_open_starting)(const char* file) = nullptr;
+
 extern "C" {
 
 std::uint32_t BASS_GetVersion() { return LIBRARY_VERSION; }
@@ -145,6 +159,9 @@ BOOL BASS_Init(int device, std::uint32_t frequency, std::uint32_t, HWND, const v
         return FALSE;
     }
     const int rate = frequency != 0 ? static_cast<int>(frequency) : 44100;
+    if (audio_open_starting) {
+        audio_open_starting(nullptr);
+    }
     const SDL_AudioDeviceID opened = open_music_output(rate);
     if (opened == 0) {
         return FALSE;
@@ -195,6 +212,9 @@ AudioHandle BASS_StreamCreateFile(BOOL memory, const void* file, std::uint64_t o
     if (output.device.load() == 0) {
         return 0;
     }
+    if (audio_open_starting) {
+        audio_open_starting(path.c_str());
+    }
     // Decoding the headers can take a while; the output stays free for it.
     const std::string utf8 = narrow_to_utf8(path.c_str());
     const OpenedMusic music =
@@ -204,8 +224,7 @@ AudioHandle BASS_StreamCreateFile(BOOL memory, const void* file, std::uint64_t o
     }
     std::lock_guard guard(output.lock);
     const AudioHandle handle = new_handle();
-    const double seconds_allowed = playing_time_limit(music.seconds);
-    output.streams[handle] = Stream{music, static_cast<std::uint64_t>(seconds_allowed * output.rate)};
+    output.streams[handle] = Stream{music};
     return handle;
 }
 
@@ -228,22 +247,35 @@ BOOL BASS_ChannelPlay(AudioHandle handle, BOOL restart) {
         output.sounding_volume = stream->second.volume;
     }
     output.sounding = handle;
+    Stream& playing = stream->second;
     // Playing once: SDL_mixer's loop count 1.
-    if (Mix_PlayMusic(stream->second.music.music, 1) != 0) {
+    if (Mix_PlayMusic(playing.music.music, 1) != 0) {
         output.sounding = 0;
         return FALSE;
     }
+    if (std::exchange(playing.waiting_for_output, false) && playing.resume_at > 0) {
+        Mix_SetMusicPosition(playing.resume_at);
+    }
+    begin_sounding(playing.music);
+    playing.progress = ProgressWatch{};
     output.sounding_since = output.frames_mixed.load();
     return TRUE;
 }
 
 std::uint32_t BASS_ChannelIsActive(AudioHandle handle) {
     std::lock_guard guard(output.lock);
-    if (handle == 0 || handle != output.sounding || !Mix_PlayingMusic()) {
+    const auto stream = output.streams.find(handle);
+    if (stream == output.streams.end()) {
         return BASS_ACTIVE_STOPPED;
     }
-    // A stream that sounds far longer than it says it lasts is stopped.
-    if (output.frames_mixed.load() - output.sounding_since > output.streams[handle].frames_allowed) {
+    if (stream->second.waiting_for_output) {
+        return BASS_ACTIVE_PAUSED_DEVICE;
+    }
+    if (handle != output.sounding || !Mix_PlayingMusic()) {
+        return BASS_ACTIVE_STOPPED;
+    }
+    const std::uint64_t sounded = output.frames_mixed.load() - output.sounding_since;
+    if (runs_away(stream->second.music, stream->second.progress, sounded, output.rate)) {
         Mix_HaltMusic();
         return BASS_ACTIVE_STOPPED;
     }
@@ -302,6 +334,27 @@ BOOL BASS_ChannelIsSliding(AudioHandle handle, std::uint32_t attribute) {
 }
 
 }  // extern "C"
+
+bool audio_output_lost() {
+    const SDL_AudioDeviceID device = output.device.load();
+    // SDL stops a device it takes away, and says so in the event it posts.
+    if (device == 0 || SDL_GetAudioDeviceStatus(device) != SDL_AUDIO_STOPPED) {
+        return false;
+    }
+    std::lock_guard guard(output.lock);
+    const auto sounding = output.streams.find(output.sounding);
+    if (sounding != output.streams.end() && Mix_PlayingMusic()) {
+        Stream& stream = sounding->second;
+        stream.waiting_for_output = true;
+        stream.resume_at = std::max(0.0, Mix_GetMusicPosition(stream.music.music));
+        std::lock_guard volume(output.volume_lock);
+        stream.volume = output.sounding_volume;
+        output.sounding_volume = Volume{};
+    }
+    output.sounding = 0;
+    close_output();
+    return true;
+}
 
 AudioTags audio_stream_tags(AudioHandle handle) {
     std::lock_guard guard(output.lock);

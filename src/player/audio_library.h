@@ -16,6 +16,11 @@
 // One stream sounds at a time: playing another stops the one before. Safe to
 // call from several threads. Once BASS_Init succeeded the output's thread
 // runs until the process ends, so the library must not be unloaded.
+//
+// An output can go away (a headset unplugged, the audio service restarted):
+//   if (audio_output_lost()) ...             // closed; the sounding stream waits
+//   BASS_ChannelIsActive(s) == BASS_ACTIVE_PAUSED_DEVICE
+//   if (BASS_Init(-1, 44100, 0, window, nullptr)) BASS_ChannelPlay(s, FALSE);  // goes on
 #pragma once
 
 #include <windows.h>
@@ -35,11 +40,13 @@ constexpr std::uint32_t BASS_SAMPLE_FLOAT = 0x100;
 constexpr std::uint32_t BASS_ACTIVE_STOPPED = 0;
 constexpr std::uint32_t BASS_ACTIVE_PLAYING = 1;
 constexpr std::uint32_t BASS_ACTIVE_PAUSED = 3;  // the output is held
+constexpr std::uint32_t BASS_ACTIVE_PAUSED_DEVICE = 4;  // the output went away while it sounded
 constexpr std::uint32_t BASS_ATTRIB_VOL = 2;  // a stream's own volume, 0 to 1 (1 at creation)
 
 extern "C" {
 std::uint32_t BASS_GetVersion();
-// device -1 is the default output. Zero means no device could be opened.
+// device -1 is the default output. Zero means no device could be opened, or
+// one is open already; after audio_output_lost it may be opened again.
 BOOL BASS_Init(int device, std::uint32_t frequency, std::uint32_t flags, HWND window,
                const void* device_guid);
 BOOL BASS_SetConfig(std::uint32_t option, std::uint32_t value);
@@ -48,8 +55,11 @@ BOOL BASS_Start();
 // Opens the file named by a narrow path; 0 when it cannot be decoded.
 AudioHandle BASS_StreamCreateFile(BOOL memory, const void* file, std::uint64_t offset,
                                   std::uint64_t length, std::uint32_t flags);
+// A stream that waits for a lost output goes on where it was stopped.
 BOOL BASS_ChannelPlay(AudioHandle handle, BOOL restart);
-// BASS_ACTIVE_STOPPED when the stream has ended, never started or is 0.
+// BASS_ACTIVE_STOPPED when the stream has ended, never started or is 0. A
+// stream that keeps sounding while its file no longer advances (music_decoder.h)
+// is stopped here.
 std::uint32_t BASS_ChannelIsActive(AudioHandle handle);
 BOOL BASS_StreamFree(AudioHandle handle);
 // A stream's volume, on top of the volume of every stream. Set at once, or
@@ -72,6 +82,17 @@ struct AudioTags {
     std::string title;
 };
 AudioTags audio_stream_tags(AudioHandle handle);
+
+// Whether the output BASS_Init opened has gone: SDL took its device away
+// (the device-removed event's cause). The call that finds it gone closes the
+// output; the streams stay, and the one that sounded waits for the next
+// BASS_Init (BASS_ACTIVE_PAUSED_DEVICE). False while no output is open.
+bool audio_output_lost();
+
+// Null in the plug-in; a test build sets it to hold an open where it starts.
+// Called on the thread that opens, with nullptr before the output's device
+// is opened and with the file's narrow path before a stream's file is.
+extern void (*audio_open_starting)(const char* file);
 
 // Streams created and not yet freed: what a leak would leave behind.
 std::size_t audio_stream_count();

@@ -1,6 +1,7 @@
 #include "player/music_decoder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cmath>
 
@@ -53,10 +54,13 @@ SDL_AudioDeviceID find_open_device() {
 bool sample_rate_allowed(int rate) { return rate >= MIN_SAMPLE_RATE && rate <= MAX_SAMPLE_RATE; }
 
 // A file read through a budget of bytes: what lies beyond it reads as the
-// end of the file.
+// end of the file. The decoder reads it on the output's thread; the player
+// looks at how far it got.
 struct ReadBudget {
     SDL_RWops* file;
     Sint64 bytes_left;
+    std::atomic<Sint64> position{0};
+    std::atomic<Sint64> furthest{0};  // since begin_sounding
 };
 
 ReadBudget& budget_of(SDL_RWops* reader) {
@@ -66,7 +70,12 @@ ReadBudget& budget_of(SDL_RWops* reader) {
 Sint64 SDLCALL budget_size(SDL_RWops* reader) { return SDL_RWsize(budget_of(reader).file); }
 
 Sint64 SDLCALL budget_seek(SDL_RWops* reader, Sint64 offset, int whence) {
-    return SDL_RWseek(budget_of(reader).file, offset, whence);
+    ReadBudget& budget = budget_of(reader);
+    const Sint64 position = SDL_RWseek(budget.file, offset, whence);
+    if (position >= 0) {
+        budget.position.store(position);
+    }
+    return position;
 }
 
 size_t SDLCALL budget_read(SDL_RWops* reader, void* buffer, size_t size, size_t count) {
@@ -81,6 +90,11 @@ size_t SDLCALL budget_read(SDL_RWops* reader, void* buffer, size_t size, size_t 
     }
     const size_t read = SDL_RWread(budget.file, buffer, size, count);
     budget.bytes_left -= static_cast<Sint64>(read * size);
+    const Sint64 position = budget.position.load() + static_cast<Sint64>(read * size);
+    budget.position.store(position);
+    if (position > budget.furthest.load()) {
+        budget.furthest.store(position);
+    }
     return read;
 }
 
@@ -111,7 +125,8 @@ SDL_RWops* open_budget_reader(SDL_RWops* file) {
     reader->read = budget_read;
     reader->write = budget_write;
     reader->close = budget_close;
-    reader->hidden.unknown.data1 = new ReadBudget{file, READ_PASSES * size + READ_ALLOWANCE_BYTES};
+    reader->hidden.unknown.data1 =
+        new ReadBudget{file, READ_PASSES * size + READ_ALLOWANCE_BYTES, SDL_RWtell(file), 0};
     return reader;
 }
 
@@ -210,4 +225,19 @@ void free_music(OpenedMusic& music) {
     music = {};
 }
 
-double playing_time_limit(double seconds) { return 2 * seconds + 30; }
+void begin_sounding(OpenedMusic& music) {
+    ReadBudget& budget = budget_of(music.reader);
+    budget.furthest.store(budget.position.load());
+}
+
+bool runs_away(const OpenedMusic& music, ProgressWatch& watch, std::uint64_t frames_sounded,
+               int rate) {
+    const Sint64 furthest = budget_of(music.reader).furthest.load();
+    if (furthest != watch.furthest) {
+        watch.furthest = furthest;
+        watch.frames_then = frames_sounded;
+        return false;
+    }
+    return static_cast<double>(frames_sounded - watch.frames_then) >
+           MAX_SECONDS_WITHOUT_PROGRESS * rate;
+}

@@ -7,7 +7,9 @@
 //   OpenedMusic music = open_music(SDL_RWFromFile(path, "rb"), path);
 //   if (music.music != nullptr) {
 //       Mix_PlayMusic(music.music, 1);   // once; the file's own loops are not taken
-//       ... stop it after playing_time_limit(music.seconds) of sound at the latest
+//       begin_sounding(music);
+//       ProgressWatch watch;
+//       ... at each look: if (runs_away(music, watch, frames_sounded, rate)) stop it
 //   }
 //   free_music(music);
 //
@@ -16,11 +18,17 @@
 // - sample rates from MIN_SAMPLE_RATE to MAX_SAMPLE_RATE: a decoder asking
 //   SDL's converter for another rate, when opening or later, gets no
 //   converter and fails;
-// - a declared length above zero and at most MAX_TRACK_SECONDS;
+// - a declared length above zero and at most MAX_TRACK_SECONDS (only at the
+//   open: a declared length may be far too short, so it bounds nothing that
+//   plays);
 // - a decoder reads its file at most READ_PASSES times over (plus
 //   READ_ALLOWANCE_BYTES): what lies beyond reads as the end of the file, so
 //   a stream that keeps rereading its file ends, and so does an open that
-//   keeps scanning.
+//   keeps scanning;
+// - a stream that sounds MAX_SECONDS_WITHOUT_PROGRESS without its file
+//   advancing (no byte read past the furthest one it had reached: a loop goes
+//   back over what it read, a decoder making sound from nothing reads
+//   nothing) runs away and is to be stopped.
 //
 // Every program that links this links with -Wl,--wrap=SDL_NewAudioStream:
 // the rate limit sits in front of SDL's converter, the one place where every
@@ -39,6 +47,7 @@ constexpr int MAX_SAMPLE_RATE = 384000;
 constexpr double MAX_TRACK_SECONDS = 24 * 60 * 60;
 constexpr int READ_PASSES = 2;
 constexpr Sint64 READ_ALLOWANCE_BYTES = 1 << 20;
+constexpr double MAX_SECONDS_WITHOUT_PROGRESS = 30;
 
 // Limits SDL's allocations, starts SDL's audio and opens the default output
 // through SDL_mixer: signed 16-bit stereo at `rate`. Gives the output's
@@ -60,7 +69,19 @@ OpenedMusic open_music(SDL_RWops* source, const std::string& path);
 // Frees the music (stopping it when it sounds) and its file.
 void free_music(OpenedMusic& music);
 
-// How many seconds a track that declares `seconds` may sound before it is
-// stopped: twice its length and half a minute, for decoders whose declared
-// length is an estimate.
-double playing_time_limit(double seconds);
+// From here on the file counts as advancing only past where it is read now:
+// after Mix_PlayMusic (whose start may seek back over what the open read
+// ahead) and after every seek.
+void begin_sounding(OpenedMusic& music);
+
+// What runs_away saw last; a fresh one at each begin_sounding.
+struct ProgressWatch {
+    Sint64 furthest = -1;           // the furthest byte read, when last seen
+    std::uint64_t frames_then = 0;  // frames sounded when it last moved
+};
+
+// Whether the music, having sounded `frames_sounded` frames of `rate` since
+// begin_sounding, has gone MAX_SECONDS_WITHOUT_PROGRESS of them without its
+// file advancing.
+bool runs_away(const OpenedMusic& music, ProgressWatch& watch, std::uint64_t frames_sounded,
+               int rate);

@@ -3,6 +3,7 @@
 #include <mutex>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "config/playlist.h"
 #include "player/banner.h"
@@ -20,6 +21,8 @@ namespace {
 const PackageList no_packages;
 constexpr DWORD POLL_PERIOD_MS = 128;
 constexpr const char* CAPTION = "ZYN BASS";
+// Requests beyond these, made while the player thread is busy, are let go.
+constexpr std::size_t MAX_PENDING_REQUESTS = 64;
 
 // Shown apart: the player thread goes on, and the game's window stays enabled.
 void show_problem(const char* text) { show_message_apart(CAPTION, text); }
@@ -44,28 +47,18 @@ FlowState read_flow_state() {
     return *reinterpret_cast<const volatile std::uint8_t*>(host::FLOW_STATE);
 }
 
-// Guards the output's state against the flags that ask for it: the hold can
-// be asked for or released while the output is still opening, and the
-// package hook, the player thread and Skip all reach it. Taken inside
-// transport_lock or alone. The game's thread takes it, so it is held for flags
-// and pause calls, never across the open, which may wait on the game's window.
-std::mutex output_pause_lock;
+// What the game's threads ask of the transport, in the order asked: the
+// player thread takes them at its next turn.
+enum class Request : std::uint8_t { Skip };
+std::mutex request_lock;  // held only to add requests or take them all
+std::vector<Request> requests;
 
-// What the output does, under output_pause_lock. FadingOut: the listener's
-// pause slides channel 0 to silence; the poll that finds it silent holds the
-// output.
-enum class Output { Running, FadingOut, Held };
-Output output_state = Output::Running;
-// pause_music's hold of the output, under output_pause_lock. Unlike `paused`
-// a Skip or a cut does not clear it: only resume_music does.
-bool intro_hold = false;
-
-// Under transport_lock: the stream of a track stopped while it sounded,
-// sliding to silence, and whether the next track waits for its end.
-AudioHandle fading_out = 0;
-bool next_after_fade = false;
-// Under transport_lock: the track about to start follows a fade out.
-bool fade_in_next = false;
+// pause_music's hold of the output. Unlike `paused` a Skip or a cut does not
+// clear it: only resume_music does. hold_lock keeps the package hook's
+// stores of the holds whole against start_player's reading of them; it is
+// held for nothing else.
+std::mutex hold_lock;
+std::atomic<bool> intro_hold{false};
 
 // Set once the player thread has tried to open the output (made by
 // start_player; null before).
@@ -73,15 +66,115 @@ std::atomic<HANDLE> output_tried{nullptr};
 // Wakes the player thread before its next poll is due (made by start_player).
 std::atomic<HANDLE> player_wake{nullptr};
 
-bool silent_now() { return intro_hold || player.user_paused.load(); }
+// A store of the volume asked for at once; whether the player thread is
+// storing it.
+std::atomic<bool> volume_store_now{false};
+std::atomic<bool> keeping_volume{false};
 
-// Brings the output to what the holds ask for, under output_pause_lock. The
-// intro hold stops the sound at once, as the movie starts; the listener's
-// pause fades it out, and only a poll (`fades_done`) holds the output once
-// nothing slides any more.
+void wake_player() {
+    if (const HANDLE wake = player_wake.load()) {
+        SetEvent(wake);
+    }
+}
+
+// The rest is the player thread's own. What the output does: Closed, none
+// is open (none found, or it went away); FadingOut, the listener's pause
+// slides channel 0 to silence, and the poll that finds it silent holds the
+// output.
+enum class Output { Closed, Running, FadingOut, Held };
+Output output_state = Output::Closed;
+HWND output_window = nullptr;
+ULONGLONG next_open_try = 0;  // while Closed
+std::int32_t volume_applied = -1;
+
+// The transport's: the stream of a track stopped while it sounded, sliding
+// to silence, whether the next track waits for its end, and the tracks that
+// Skips made during the fade pass over before it.
+AudioHandle fading_out = 0;
+bool next_after_fade = false;
+std::uint32_t skipped_in_fade = 0;
+// The track about to start follows a fade out.
+bool fade_in_next = false;
+
+bool silent_now() { return intro_hold.load() || player.user_paused.load(); }
+
+// Opens the default output, held if the music is. The stream of a track that
+// sounded when an earlier output went away goes on, fading in where it may
+// be heard.
+bool open_output() {
+    if (!BASS_Init(-1, 44100, 0, output_window, nullptr)) {
+        return false;
+    }
+    log_note("Audio output: " + audio_output_description());
+    output_state = silent_now() ? Output::Held : Output::Running;
+    if (output_state == Output::Held) {
+        BASS_Pause();
+    }
+    std::lock_guard transport(player.transport_lock);
+    const AudioHandle waiting = player.stream_slots[0];
+    if (BASS_ChannelIsActive(waiting) == BASS_ACTIVE_PAUSED_DEVICE) {
+        if (output_state == Output::Running) {
+            BASS_ChannelSetAttribute(waiting, BASS_ATTRIB_VOL, 0);
+        }
+        BASS_ChannelPlay(waiting, FALSE);
+        if (output_state == Output::Running) {
+            BASS_ChannelSlideAttribute(waiting, BASS_ATTRIB_VOL, 1, FADE_MS);
+        }
+    }
+    return true;
+}
+
+// Opening the output can take seconds: it happens here, on the player's own
+// thread, never on a thread of the game. Without one the player says so once
+// and tries again every OUTPUT_RETRY_MS.
+void open_first_output() {
+    if ((BASS_GetVersion() >> 16) != BASS_VERSION_EXPECTED) {
+        show_problem("An incorrect version of BASS.DLL was loaded!");
+    }
+    if (!open_output()) {
+        log_note("No audio output: " + audio_error_reason());
+        show_problem("Can't initialize device!\nNo audio will play for this session!");
+        next_open_try = GetTickCount64() + OUTPUT_RETRY_MS;
+    }
+    SetEvent(output_tried.load());
+}
+
+// Notices an output that went away, and opens one again when the next try
+// is due. A track that sounded waits for it; nothing else starts meanwhile.
+void keep_output() {
+    if (output_state != Output::Closed) {
+        if (audio_output_lost()) {
+            log_note("Audio output lost; trying again every " +
+                     std::to_string(OUTPUT_RETRY_MS / 1000) + " s");
+            output_state = Output::Closed;
+            next_open_try = GetTickCount64() + OUTPUT_RETRY_MS;
+        }
+        return;
+    }
+    if (GetTickCount64() >= next_open_try && !open_output()) {
+        next_open_try = GetTickCount64() + OUTPUT_RETRY_MS;
+    }
+}
+
+void apply_volume() {
+    const std::int32_t volume = player.volume.load();
+    if (volume != volume_applied) {
+        BASS_SetConfig(BASS_CONFIG_GVOL_STREAM, static_cast<std::uint32_t>(volume * 100));
+        volume_applied = volume;
+    }
+}
+
+std::vector<Request> take_requests() {
+    std::lock_guard guard(request_lock);
+    return std::exchange(requests, {});
+}
+
+// Brings the output to what the holds ask for. The intro hold stops the
+// sound at once, as the movie starts; the listener's pause fades it out, and
+// only a poll (`fades_done`) holds the output once nothing slides any more.
 void settle_output(bool fades_done) {
     const AudioHandle stream = player.stream_slots[0];
-    if (intro_hold || (player.user_paused.load() && output_state == Output::Held)) {
+    if (intro_hold.load() || (player.user_paused.load() && output_state == Output::Held)) {
         if (output_state != Output::Held) {
             BASS_Pause();
             output_state = Output::Held;
@@ -108,7 +201,7 @@ void settle_output(bool fades_done) {
     }
 }
 
-// Whether a stream is heard now, under output_pause_lock.
+// Whether a stream is heard now.
 bool audible(AudioHandle stream) {
     float level = 0;
     return output_state != Output::Held &&
@@ -116,8 +209,9 @@ bool audible(AudioHandle stream) {
            BASS_ChannelGetAttribute(stream, BASS_ATTRIB_VOL, &level) && level > 0;
 }
 
-// Under transport_lock: frees the stream of a stopped track once its fade is
-// over (or the output no longer plays it), and starts the track that waited.
+// Frees the stream of a stopped track once its fade is over (or the output
+// no longer plays it), and starts the track that waited, past the ones
+// skipped meanwhile.
 void finish_fade_out() {
     if (fading_out == 0 || (BASS_ChannelIsActive(fading_out) == BASS_ACTIVE_PLAYING &&
                             BASS_ChannelIsSliding(fading_out, BASS_ATTRIB_VOL))) {
@@ -125,47 +219,35 @@ void finish_fade_out() {
     }
     BASS_StreamFree(fading_out);
     fading_out = 0;
+    const std::uint32_t skipped = std::exchange(skipped_in_fade, 0);
     if (std::exchange(next_after_fade, false)) {
+        for (std::uint32_t i = 0; i < skipped; ++i) {
+            next_allowed_position(player.flow_state.load());
+        }
         fade_in_next = true;
         play_next_track();
         fade_in_next = false;
     }
 }
 
-// Opening the output can take seconds: it happens here, on the player's own
-// thread, never on the game's render thread.
-void open_audio_output(HWND window) {
-    if ((BASS_GetVersion() >> 16) != BASS_VERSION_EXPECTED) {
-        show_problem("An incorrect version of BASS.DLL was loaded!");
+// A Skip during the fade that an earlier stop began moves one track further.
+void skip_one_track() {
+    if (fading_out != 0) {
+        ++skipped_in_fade;
+        return;
     }
-    if (BASS_Init(-1, 44100, 0, window, nullptr)) {
-        log_note("Audio output: " + audio_output_description());
-    } else {
-        log_note("No audio output: " + audio_error_reason());
-        show_problem("Can't initialize device!\nNo audio will play for this session!");
-    }
-    {
-        // A hold asked for since the open acted on the output itself.
-        std::lock_guard pause(output_pause_lock);
-        output_state = silent_now() ? Output::Held : Output::Running;
-        if (output_state == Output::Held) {
-            BASS_Pause();
-        }
-    }
-    SetEvent(output_tried.load());
+    stop_track(0);
+    play_next_track();
 }
 
-// False only while the player thread is still opening the output.
-bool audio_output_tried() {
-    const HANDLE tried = output_tried.load();
-    return tried == nullptr || WaitForSingleObject(tried, 0) == WAIT_OBJECT_0;
-}
-
-DWORD WINAPI player_thread_main(LPVOID window) {
-    open_audio_output(static_cast<HWND>(window));
+DWORD WINAPI player_thread_main(LPVOID) {
+    open_first_output();
     for (;;) {
         poll_player();
-        keep_volume(volume_keeper, player.volume.load(), GetTickCount64());
+        keeping_volume.store(true);
+        keep_volume(volume_keeper, player.volume.load(), GetTickCount64(),
+                    volume_store_now.exchange(false));
+        keeping_volume.store(false);
         WaitForSingleObject(player_wake.load(), POLL_PERIOD_MS);
     }
 }
@@ -186,23 +268,23 @@ void start_player(HWND window) {
                                         host::INTRO_MOVIE_PACKAGES.end());
         intro_movies.store(&movies);
     }
-    set_volume(player.volume.load());  // kept by the output until it opens
     volume_keeper.stored = player.volume.load();  // what the file gave, or the default
     {
         std::lock_guard transport(player.transport_lock);
         shuffle_order();
     }
     {
-        std::lock_guard pause(output_pause_lock);
+        std::lock_guard hold(hold_lock);
         if (hold_music_at_start.load()) {
             player.paused.store(true);
-            intro_hold = true;  // the output opens paused
+            intro_hold.store(true);  // the output opens held
         }
     }
     player.flow_state.store(read_flow_state());
+    output_window = window;
     output_tried.store(CreateEventA(nullptr, TRUE, FALSE, nullptr));
     player_wake.store(CreateEventA(nullptr, FALSE, FALSE, nullptr));
-    player_thread = CreateThread(nullptr, 0, player_thread_main, window, 0, nullptr);
+    player_thread = CreateThread(nullptr, 0, player_thread_main, nullptr, 0, nullptr);
     if (player_thread == nullptr) {
         SetEvent(output_tried.load());
         show_problem("Can't start the music player!\nNo audio will play for this session!");
@@ -218,7 +300,22 @@ void wait_for_audio_output() {
 void poll_player() {
     const FlowState flow = read_flow_state();
     player.flow_state.store(flow);
+    keep_output();
+    apply_volume();
+    if (output_state == Output::Closed) {
+        take_requests();  // nothing to play into: what was asked is let go
+        return;
+    }
+    // The holds first: the sound stops as a movie starts, whatever the
+    // transport is busy with.
+    settle_output(fading_out == 0);
+    const std::vector<Request> asked = take_requests();
     std::lock_guard transport(player.transport_lock);
+    for (const Request request : asked) {
+        switch (request) {
+        case Request::Skip: skip_one_track(); break;
+        }
+    }
     if (BASS_ChannelIsActive(player.stream_slots[0]) == BASS_ACTIVE_STOPPED) {
         player.playing.store(false);
     }
@@ -228,17 +325,16 @@ void poll_player() {
         play_next_track();
     }
     // The fade out begins at once; the next track follows it.
-    if (current_track_must_stop(flow)) {
+    if (player.stream_slots[0] != 0 && current_track_must_stop(flow)) {
         stop_track(0);
         play_next_track();
     }
-    std::lock_guard pause(output_pause_lock);
     settle_output(fading_out == 0);
 }
 
 void play_next_track() {
     if (fading_out != 0) {
-        next_after_fade = true;  // one track follows however often it is asked for
+        next_after_fade = true;
         return;
     }
     if (const auto track = next_allowed_position(player.flow_state.load())) {
@@ -261,12 +357,8 @@ void start_stream(const std::string& path, std::size_t channel) {
     if (slot != 0) {
         BASS_StreamFree(slot);
     }
-    const AudioHandle stream =
-        BASS_StreamCreateFile(FALSE, path.c_str(), 0, 0, BASS_STREAM_PRESCAN | BASS_SAMPLE_FLOAT);
-    std::unique_lock pause(output_pause_lock);
-    slot = stream;
+    slot = BASS_StreamCreateFile(FALSE, path.c_str(), 0, 0, BASS_STREAM_PRESCAN | BASS_SAMPLE_FLOAT);
     if (slot == 0) {
-        pause.unlock();
         note_track_failure("Can't open ", path);
         return;  // passed over at the next poll
     }
@@ -276,14 +368,12 @@ void start_stream(const std::string& path, std::size_t channel) {
         BASS_ChannelSetAttribute(slot, BASS_ATTRIB_VOL, 0);
     }
     if (!BASS_ChannelPlay(slot, FALSE)) {
-        pause.unlock();
         note_track_failure("Can't play ", path);
         return;
     }
     if (fade_in) {
         BASS_ChannelSlideAttribute(slot, BASS_ATTRIB_VOL, 1, FADE_MS);
     }
-    pause.unlock();
     const AudioTags tags = audio_stream_tags(slot);
     const TrackAnnouncement announced =
         announce_track(path, tag_text(tags.artist), tag_text(tags.title));
@@ -299,59 +389,71 @@ void start_stream(const std::string& path, std::size_t channel) {
 void stop_track(std::size_t channel) {
     player.paused.store(false);
     AudioHandle& slot = player.stream_slots[channel];
-    {
-        std::lock_guard pause(output_pause_lock);
-        if (audible(slot)) {
-            BASS_StreamFree(fading_out);
-            fading_out = slot;
-            BASS_ChannelSlideAttribute(slot, BASS_ATTRIB_VOL, 0, FADE_MS);
-        } else {
-            BASS_StreamFree(slot);
-        }
-        slot = 0;
+    if (audible(slot)) {
+        BASS_StreamFree(fading_out);
+        fading_out = slot;
+        BASS_ChannelSlideAttribute(slot, BASS_ATTRIB_VOL, 0, FADE_MS);
+    } else {
+        BASS_StreamFree(slot);
     }
+    slot = 0;
     std::lock_guard text(player.text_lock);
     player.now_playing = "N/A";
 }
 
 void skip_track() {
-    // While the output opens a track would have nowhere to play; the game's
-    // thread does not wait for the open: the Skip is let go.
-    if (!audio_output_tried()) {
-        return;
+    player.skips_asked.fetch_add(1);
+    {
+        std::lock_guard guard(request_lock);
+        if (requests.size() < MAX_PENDING_REQUESTS) {
+            requests.push_back(Request::Skip);
+        }
     }
-    std::lock_guard transport(player.transport_lock);
-    stop_track(0);
-    play_next_track();
+    wake_player();
 }
 
 void toggle_pause() {
     bool paused = player.user_paused.load();
     while (!player.user_paused.compare_exchange_weak(paused, !paused)) {
     }
-    if (const HANDLE wake = player_wake.load()) {
-        SetEvent(wake);
-    }
+    wake_player();
 }
 
 void pause_music() {
-    std::lock_guard pause(output_pause_lock);
-    hold_music_at_start.store(true);
-    player.paused.store(true);
-    intro_hold = true;
-    settle_output(false);
+    {
+        std::lock_guard hold(hold_lock);
+        hold_music_at_start.store(true);
+        player.paused.store(true);
+        intro_hold.store(true);
+    }
+    wake_player();
 }
 
 void resume_music() {
-    std::lock_guard pause(output_pause_lock);
-    hold_music_at_start.store(false);
-    player.paused.store(false);
-    intro_hold = false;
-    settle_output(false);
+    {
+        std::lock_guard hold(hold_lock);
+        hold_music_at_start.store(false);
+        player.paused.store(false);
+        intro_hold.store(false);
+    }
+    wake_player();
 }
 
 void set_volume(std::int32_t v) {
-    BASS_SetConfig(BASS_CONFIG_GVOL_STREAM, static_cast<std::uint32_t>(v * 100));
+    player.volume.store(v);
+    wake_player();
+}
+
+void store_volume_soon() {
+    volume_store_now.store(true);
+    wake_player();
+}
+
+void store_volume_at_exit() {
+    const std::int32_t volume = player.volume.load();
+    if (player_thread != nullptr && !keeping_volume.load() && volume != volume_keeper.stored) {
+        volume_keeper.store(volume);
+    }
 }
 
 std::string copy_now_playing() {

@@ -6,8 +6,15 @@
 //   pause_music(); / resume_music();      // package hook: intro movies hold the music
 //   skip_track();                         // the control window's Skip, the Next key
 //   toggle_pause();                       // the Pause item, the Play/Pause key
-//   player.volume.store(v); set_volume(v);  // the control window's slider
+//   set_volume(v);                        // the control window's slider
 //   std::string text = copy_now_playing();
+//
+// The game's threads only set state and wake the player thread: everything
+// that touches the output, a file or the decoder runs on the player thread,
+// so a slow disk or a slow device never holds up a frame. The player thread
+// acts at once on its wake. Without an output (none found, or it went away)
+// nothing starts and what was asked is let go; the player thread tries to
+// open one every OUTPUT_RETRY_MS, and the track that sounded goes on.
 #pragma once
 
 #include <windows.h>
@@ -23,12 +30,15 @@
 #include "player/track_order.h"
 
 constexpr DWORD FADE_MS = 500;
+constexpr ULONGLONG OUTPUT_RETRY_MS = 3000;
 
 struct PlayerState {
-    // 0 to 100; the slider writes it on the render thread, and the player
-    // thread keeps it in the configuration file (volume_keeper.h).
+    // 0 to 100; the slider writes it on the render thread (set_volume), and
+    // the player thread hands it to the output and keeps it in the
+    // configuration file (volume_keeper.h).
     std::atomic<std::int32_t> volume{25};
-    // The intro movies' hold: no track starts while it is set.
+    // The intro movies' hold: no track starts while it is set. A Skip or a
+    // cut clears it.
     std::atomic<bool> paused{false};
     // The listener's own pause: no track starts and the output fades out and
     // holds until it is cleared.
@@ -36,14 +46,17 @@ struct PlayerState {
     std::atomic<bool> playing{false};
     // Tracks that began to play, counted: the overlay's toast watches it.
     std::atomic<std::uint32_t> tracks_started{0};
+    // Skips asked for, counted, whether or not the player took them.
+    std::atomic<std::uint32_t> skips_asked{0};
     // The flow state the thread read last (NO_FLOW_STATE outside the hosted game).
     std::atomic<FlowState> flow_state{0};
 
-    // Guards stream_slots and the track order (order, position); held by the
-    // thread across a poll and by Skip, so the banner calls run under it too.
+    // Guards stream_slots and the track order (order, position) for readers
+    // apart from the player thread, which changes them under it in the
+    // transport's part of a poll, so the banner calls run under it too. No
+    // thread of the game takes it.
     std::mutex transport_lock;
-    // Channel 0 is the one used. A slot is written under transport_lock and
-    // the output's pause lock both.
+    // Channel 0 is the one used.
     std::array<AudioHandle, 1> stream_slots{};
 
     // Guards now_playing alone; taken inside transport_lock or alone.
@@ -72,8 +85,8 @@ extern std::atomic<bool> hold_music_at_start;
 // Makes the first order and starts the player thread, which opens the audio
 // output before its first poll, held when hold_music_at_start says so; the
 // game's thread does not wait for the device. Problems are shown in a
-// "ZYN BASS" message box apart from the game (startup/message_box.h) and the
-// rest goes on. Runs once:
+// "ZYN BASS" message box apart from the game (startup/message_box.h), once a
+// session, and the rest goes on. Runs once:
 // later calls (the overlay's first frame after the music already started on
 // the game's window) do nothing. Never from DllMain: opening the audio there
 // hangs.
@@ -83,33 +96,44 @@ void start_player(HWND window);
 // once before start_player.
 void wait_for_audio_output();
 
-// One poll of the player thread.
+// One poll of the player thread: the output kept open, the volume handed
+// to it, the requests taken, the end of a track and the flow state's cuts.
 void poll_player();
 
-// Transport. Callers of these four hold transport_lock.
+// Transport, on the player thread under transport_lock.
 void play_next_track();
 void play_track(std::uint32_t track, std::size_t channel);
 void start_stream(const std::string& path, std::size_t channel);
 void stop_track(std::size_t channel);
 
-// Stops the current track and starts the next one, under transport_lock;
-// nothing while the player thread is still opening the output. A track that
-// sounds fades out first and the next one follows the fade, from the player
-// thread. While the listener's pause holds the output the next track waits in
-// it.
+// The game's side: each sets state or leaves a request, wakes the player
+// thread and returns at once.
+//
+// A Skip: the player thread stops the current track and starts the next
+// one. A track that sounds fades out first and the next one follows the
+// fade; each Skip made during that fade moves one track further. While the
+// listener's pause holds the output the next track waits in it. Skips wait
+// while the output opens, and are let go while there is none.
 void skip_track();
 
-// The listener's pause on or off: sets user_paused and wakes the player
-// thread, which fades the output out and holds it, or starts it and fades it
-// in. Never waits.
+// The listener's pause on or off: the player thread fades the output out and
+// holds it, or starts it and fades it in.
 void toggle_pause();
 
-// The intro-movie hold on and off (the package hook's); before start_player,
-// what the player starts with.
+// The intro-movie hold on and off (the package hook's): the sound stops as
+// the movie starts. Before start_player, what the player starts with.
 void pause_music();
 void resume_music();
 // v from 0 to 100, for every stream.
 void set_volume(std::int32_t v);
+
+// The game's window is going: the player thread stores a volume the file
+// does not hold yet at once, not a period later.
+void store_volume_soon();
+// The process ends (the loader's detach; the player thread is stopped
+// already): stores a volume the file does not hold yet, unless the player
+// thread stopped in the middle of a store. Writes no log line.
+void store_volume_at_exit();
 
 // now_playing, copied under its lock: a whole track name or "N/A".
 std::string copy_now_playing();

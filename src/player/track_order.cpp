@@ -5,7 +5,8 @@
 #include "config/playlist.h"
 
 std::vector<std::uint32_t> order;
-std::uint32_t position = 0;
+std::uint32_t position = NO_POSITION;
+std::uint32_t last_given = NO_TRACK;
 ShuffleRandom shuffle_random;
 
 FlowRule flow_rule(FlowState flow) {
@@ -66,35 +67,60 @@ void shuffle_order() {
     }
 }
 
+static bool may_start(std::uint32_t track, const FlowRule& rule) {
+    return !has_tag(track, rule.start_excluded);
+}
+
+static bool any_track_may_start(const FlowRule& rule) {
+    for (std::uint32_t track = 0; track < playlist.tracks.size(); ++track) {
+        if (may_start(track, rule)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// From NO_POSITION the first step lands on the order's first entry.
 static void advance_position() {
     ++position;
-    const auto last = static_cast<std::uint32_t>(order.size() - 1);  // wraps when empty
-    if (position > last) {
+    if (position > order.size() - 1) {
         shuffle_order();
         position = 0;
     }
 }
 
-std::optional<std::uint32_t> next_allowed_position(FlowState flow) {
-    advance_position();
-    if (order.empty()) {
-        return std::nullopt;
-    }
-    const FlowRule rule = flow_rule(flow);
-    if (!rule.starts) {
-        return std::nullopt;
-    }
-    // Position 0 is always the start of a fresh order. When every track is
-    // excluded, give up at the end of one.
-    bool fresh_order = position == 0;
-    while (has_tag(order[position], rule.start_excluded)) {
-        if (fresh_order && position + 1 == order.size()) {
-            return std::nullopt;
+// The walk stopped on the track given last, which only a reshuffle can do:
+// every allowed track of the fresh order lies after it. It changes places
+// with one of them, chosen at random, and so still plays in this order.
+static void pass_over_last_given(const FlowRule& rule) {
+    std::vector<std::uint32_t> later;
+    for (auto at = position + 1; at < order.size(); ++at) {
+        if (may_start(order[at], rule)) {
+            later.push_back(at);
         }
-        advance_position();
-        fresh_order = fresh_order || position == 0;
     }
-    return order[position];
+    if (later.empty()) {
+        return;  // the only track allowed
+    }
+    std::uniform_int_distribution<std::size_t> pick(0, later.size() - 1);
+    std::swap(order[position], order[later[pick(shuffle_random.engine)]]);
+}
+
+std::optional<std::uint32_t> next_allowed_position(FlowState flow) {
+    const FlowRule rule = flow_rule(flow);
+    if (order.empty() || !rule.starts || !any_track_may_start(rule)) {
+        return std::nullopt;
+    }
+    // Ends within the rest of this order and one fresh order, which holds
+    // every track.
+    do {
+        advance_position();
+    } while (!may_start(order[position], rule));
+    if (order[position] == last_given) {
+        pass_over_last_given(rule);
+    }
+    last_given = order[position];
+    return last_given;
 }
 
 bool current_track_must_stop(FlowState flow) {

@@ -6,7 +6,11 @@
 //   if (auto track = next_allowed_position(flow)) ... // index into playlist.tracks
 //   if (current_track_must_stop(flow)) ...            // on every poll
 //
-// Not thread-safe: callers serialise every call (the player's transport lock).
+// Every order is walked whole, its first entry included, so each allowed
+// track plays once before any plays again; a request that starts nothing
+// moves nothing; and no track is given twice in a row while another one is
+// allowed. Not thread-safe: callers serialise every call (the player's
+// transport lock).
 #pragma once
 
 #include <cstdint>
@@ -27,11 +31,19 @@ struct FlowRule {
 };
 FlowRule flow_rule(FlowState flow);
 
+// Before the first request: no track of the order has been given yet.
+constexpr std::uint32_t NO_POSITION = UINT32_MAX;
+// No track given yet.
+constexpr std::uint32_t NO_TRACK = UINT32_MAX;
+
 // Track indices into playlist.tracks, each once after a shuffle; empty when
 // there are no tracks.
 extern std::vector<std::uint32_t> order;
-// Index into `order` of the current track.
+// Index into `order` of the current track; NO_POSITION until the first
+// request gives one.
 extern std::uint32_t position;
+// The track the last request gave, or NO_TRACK.
+extern std::uint32_t last_given;
 
 // The one random source of the process. `ready` turns true at the first
 // shuffle that finds tracks, which seeds the engine from the platform's
@@ -49,10 +61,12 @@ extern ShuffleRandom shuffle_random;
 void shuffle_order();
 
 // Advances `position` to the next track that may start in `flow` and gives its
-// index, or nothing. When every track carries the excluded tag it stops after
-// one full pass over a fresh order and gives nothing.
+// index. Gives nothing, and leaves the order as it was, when `flow` starts
+// no track or every track carries the tag it excludes. The track given last
+// is passed over for now (it plays later in the order) unless it is the only
+// one allowed.
 std::optional<std::uint32_t> next_allowed_position(FlowState flow);
 
 // Whether the track at `position` carries the tag that `flow` cuts; false
-// with an empty order.
+// with an empty order and before the first request.
 bool current_track_must_stop(FlowState flow);

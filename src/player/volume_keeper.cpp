@@ -8,15 +8,16 @@
 
 VolumeKeeper volume_keeper{DEFAULT_VOLUME, false, 0, false, store_volume};
 
-void keep_volume(VolumeKeeper& keeper, std::int32_t volume, std::uint64_t now_ms) {
+void keep_volume(VolumeKeeper& keeper, std::int32_t volume, std::uint64_t now_ms, bool at_once) {
     if (volume == keeper.stored ||
-        (keeper.tried && now_ms - keeper.tried_at < VOLUME_STORE_PERIOD_MS)) {
+        (!at_once && keeper.tried && now_ms - keeper.tried_at < VOLUME_STORE_PERIOD_MS)) {
         return;
     }
-    keeper.stored = volume;
     keeper.tried = true;
     keeper.tried_at = now_ms;
-    if (!keeper.store(volume) && !keeper.failure_logged) {
+    if (keeper.store(volume)) {
+        keeper.stored = volume;
+    } else if (!keeper.failure_logged) {
         keeper.failure_logged = true;
         log_note("Volume not stored in " + config_path + ": " + windows_error_text(GetLastError()));
     }

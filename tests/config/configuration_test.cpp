@@ -384,6 +384,47 @@ TEST_F(Configuration, AFileThatCannotBeReadGivesDefaultsAndIsNotWritten) {
     EXPECT_EQ(library.ini(), text);
 }
 
+// A crash or a power cut soon after a write left the file full of NUL
+// bytes: the start takes the backup that the last write kept, and says so.
+// An empty file is an empty configuration, as it always was.
+TEST_F(Configuration, AFileLeftFullOfNulBytesIsRestoredFromItsBackup) {
+    const std::string text = "[core]\nplaylist = \"Rock\"\n\n[trax]\na.mp3 = \"IG\"\n";
+    struct Case {
+        const char* what;
+        std::string damaged;
+        bool backup;
+        std::map<std::string, std::string> tags;
+        const char* log;
+    };
+    const Case cases[] = {
+        {"zero-filled", std::string(text.size(), '\0'), true, {{"a.mp3", "IG"}},
+         "Configuration restored from "},
+        {"zero-filled, no backup", std::string(text.size(), '\0'), false, {},
+         "Configuration damaged, with no sound "},
+        {"empty", "", true, {}, nullptr},
+    };
+    for (const Case& c : cases) {
+        Library library;
+        library.add("a.mp3", "Rock");
+        library.write_ini(text);
+        library.load();  // the write keeps the file as it was beside
+        ASSERT_EQ(fs::exists(backup_path(library.ini_path())), true) << c.what;
+        if (!c.backup) {
+            fs::remove(backup_path(library.ini_path()));
+        }
+        library.write_ini(c.damaged);
+        test::LogCapture log;
+        library.load();
+        EXPECT_EQ(tags(), c.tags) << c.what;
+        EXPECT_EQ(playlist.name, c.tags.empty() ? "Music" : "Rock") << c.what;
+        const auto notes = log.lines_with("Configuration ");
+        EXPECT_EQ(notes.size(), c.log ? 2u : 1u) << c.what;  // and "Configuration written"
+        if (c.log) {
+            EXPECT_NE(notes[0].find(c.log), std::string::npos) << c.what << ": " << notes[0];
+        }
+    }
+}
+
 TEST(ModuleFolder, IsTheFullFolderOfTheModuleEndingInOneBackslash) {
     char own[MAX_PATH] = {};
     GetModuleFileNameA(nullptr, own, sizeof own);

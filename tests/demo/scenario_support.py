@@ -158,6 +158,14 @@ def clear_everywhere(image, points):
     return all(pixel(image, x, y) == CLEAR_COLOUR for x, y in points)
 
 
+# Script steps that show the control window and open its Actions menu.
+OPEN_ACTIONS = """
+    press F11
+    wait until drawn 795 5     # the menu bar
+    click 36 10                # Actions
+    wait until drawn 29 77     # its Skip button
+"""
+
 GRID = [(x, y) for x in range(0, 800, 97) for y in range(0, 600, 83)]
 MENU_BAR = [(x, y) for x in range(0, 320, 3) for y in range(2, 18, 2)]
 

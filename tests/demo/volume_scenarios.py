@@ -9,8 +9,8 @@ import os
 import stat
 import sys
 
-from scenario_support import (captured_sound, check, make_tone, median, run_host, run_scenarios,
-                              steady_tones)
+from scenario_support import (OPEN_ACTIONS, captured_sound, check, make_tone, median, run_host,
+                              run_scenarios, steady_tones)
 
 TONE = 440
 DEFAULT_FILE = '[core]\nplaylist = "Music"\n\n[trax]\nBand - Song.wav = "ALL"\n'
@@ -119,7 +119,25 @@ def bad_volume_gives_25_and_a_read_only_file_stays(build, folder):
                   f"the log's lines on the read-only file: {notes}", run)
 
 
-SCENARIOS = [volume_outlives_the_game, bad_volume_gives_25_and_a_read_only_file_stays]
+def volume_set_just_before_quitting_is_kept(build, folder):
+    """The slider dragged to 0, which is stored at once, then to 100 and the
+    game quits at once, well within the three seconds before the next store
+    is due: the file holds 100 all the same, stored as the process ends."""
+    make_game(folder)
+    ini = os.path.join(folder, "zyn.x86.ini")
+    run, _ = play(build, folder, START + OPEN_ACTIONS + """
+        drag 89 53 40 53           # the volume slider, past its start
+        wait until file zyn.x86.ini volume = "0"
+        drag 89 53 130 53          # and past its end
+        quit
+    """)
+    written = read(ini).decode("latin-1")
+    check('volume = "100"' in written, f"the file after the quit:\n{written}", run)
+    check(not os.path.exists(ini + ".new"), "a replacement file was left", run)
+
+
+SCENARIOS = [volume_outlives_the_game, bad_volume_gives_25_and_a_read_only_file_stays,
+             volume_set_just_before_quitting_is_kept]
 
 if __name__ == "__main__":
     sys.exit(run_scenarios(SCENARIOS))

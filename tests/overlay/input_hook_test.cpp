@@ -9,7 +9,6 @@
 #include "overlay/input_hook.h"
 #include "overlay/media_keys.h"
 #include "player/player.h"
-#include "player/track_order.h"
 #include "overlay/overlay_lock.h"
 
 namespace {
@@ -204,8 +203,8 @@ LPARAM app_command(int command) { return MAKELPARAM(0, command | FAPPCOMMAND_KEY
 
 // Play/Pause and Next track act once per press, as keys or as commands, and
 // are kept from the game, their releases and repeats too; other media keys
-// and commands reach it. (Next track finds no tracks here: each Skip only
-// moves the order's position on by one.)
+// and commands reach it. (Each Skip is counted as asked; no player thread
+// takes it here.)
 TEST_F(InputHookTest, MediaKeysActOncePerPressAndOnlyThoseActedOnAreKeptFromTheGame) {
     previous_wndproc = default_key_procedure;
     struct Step {
@@ -230,14 +229,14 @@ TEST_F(InputHookTest, MediaKeysActOncePerPressAndOnlyThoseActedOnAreKeptFromTheG
         {WM_KEYDOWN, VK_MEDIA_PLAY_PAUSE, 1, true, 2, false},
         {WM_KEYUP, VK_MEDIA_PLAY_PAUSE, RELEASED | 1, true, 2, false},
     };
-    const std::uint32_t start = position;
+    const std::uint32_t start = player.skips_asked.load();
     int step = 0;
     for (const Step& s : steps) {
         ++step;
         game_received.clear();
         const LRESULT result = send(s.message, s.wparam, s.lparam);
         EXPECT_EQ(player.user_paused.load(), s.paused_after) << "step " << step;
-        EXPECT_EQ(position - start, s.skips_after) << "step " << step;
+        EXPECT_EQ(player.skips_asked.load() - start, s.skips_after) << "step " << step;
         EXPECT_EQ(!game_received.empty(), s.reaches_game) << "step " << step;
         if (s.message == WM_APPCOMMAND && !s.reaches_game) {
             EXPECT_EQ(result, TRUE) << "step " << step;

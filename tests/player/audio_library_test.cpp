@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -245,6 +246,112 @@ TEST_F(AudioLibraryTest, ADecoderReadsItsFileTwiceAtMost) {
     EXPECT_GT(heard, READ_PASSES * 0.5);
     EXPECT_LT(heard, (READ_PASSES * file_bytes + READ_ALLOWANCE_BYTES) / bytes_per_second + 0.1);
     free_music(music);
+}
+
+// A stream looped for ever goes back over its file: from the end of the first
+// pass the file no longer advances, and half a minute of sound later it runs
+// away. Until then it does not. The output is held and the test mixes the
+// music itself.
+TEST_F(AudioLibraryTest, AStreamWhoseFileNoLongerAdvancesRunsAway) {
+    constexpr double TONE_SECONDS = 30;
+    test::TempFolder folder;
+    test::write_tone_wav(folder.path / "tone.wav", TONE_SECONDS);
+    const std::string path = (folder.path / "tone.wav").string();
+    OpenedMusic music = open_music(SDL_RWFromFile(path.c_str(), "rb"), path);
+    ASSERT_NE(music.music, nullptr);
+    ASSERT_TRUE(BASS_Pause());
+    ASSERT_EQ(Mix_PlayMusic(music.music, -1), 0);
+    begin_sounding(music);
+    ProgressWatch watch;
+    std::vector<Uint8> period(PERIOD_FRAMES * BYTES_PER_FRAME);
+    std::uint64_t frames = 0;
+    while (!runs_away(music, watch, frames, 44100) && Mix_PlayingMusic() && frames < 44100 * 600) {
+        music_mixer(nullptr, period.data(), static_cast<int>(period.size()));
+        frames += PERIOD_FRAMES;
+    }
+    EXPECT_NEAR(static_cast<double>(frames) / 44100, TONE_SECONDS + MAX_SECONDS_WITHOUT_PROGRESS,
+                0.5);
+    free_music(music);
+}
+
+// MP3 files that declare far less than they hold, as a read of mpg123's
+// length shows: two files joined into one (the first one's Info frame
+// declares its own 15 s), and a file without a Xing header whose loud first
+// frames have a far higher bitrate than the rest.
+struct LongerThanDeclared {
+    const char* file;
+    double seconds;
+};
+
+void PrintTo(const LongerThanDeclared& music, std::ostream* out) { *out << music.file; }
+
+// Each plays to its end, heard as fast as the process can mix it: SDL's disk
+// driver writes into a pipe that the test reads.
+struct MusicLongerThanItDeclares : ::testing::TestWithParam<LongerThanDeclared> {
+    test::PipeOutput output{true, false};
+    void SetUp() override { ASSERT_TRUE(BASS_Init(-1, 44100, 0, nullptr, nullptr)); }
+};
+
+TEST_P(MusicLongerThanItDeclares, PlaysToItsEnd) {
+    const auto file = test::audio_folder() / GetParam().file;
+    const std::string path = file.string();
+    OpenedMusic music = open_music(SDL_RWFromFile(path.c_str(), "rb"), path);
+    ASSERT_NE(music.music, nullptr);
+    std::cout << "declares " << music.seconds << " s, holds " << GetParam().seconds << " s\n";
+    EXPECT_LT(music.seconds, GetParam().seconds / 2);
+    free_music(music);
+
+    const AudioHandle stream = open_stream(file);
+    const std::uint64_t start = output.frames();
+    ASSERT_TRUE(BASS_ChannelPlay(stream, FALSE));
+    EXPECT_TRUE(test::wait_until(
+        [&] { return BASS_ChannelIsActive(stream) == BASS_ACTIVE_STOPPED; }, 120000));
+    EXPECT_TRUE(BASS_StreamFree(stream));
+    const double heard = static_cast<double>(output.last_loud_frame() - start) / 44100;
+    EXPECT_NEAR(heard, GetParam().seconds, 1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Mp3, MusicLongerThanItDeclares,
+                         ::testing::Values(LongerThanDeclared{"joined.mp3", 75},
+                                           LongerThanDeclared{"loud_then_quiet.mp3", 63}),
+                         [](const auto& info) {
+                             const std::string file = info.param.file;
+                             return file.substr(0, file.find('.'));
+                         });
+
+// SDL's own write fails (the pipe's reader went): SDL stops the device and
+// reports it removed. The stream waits, and goes on where it stopped once an
+// output is opened again.
+TEST(AudioLibrary, ALostOutputKeepsTheStreamWhichGoesOnWhereItStopped) {
+    constexpr double TONE_SECONDS = 3;
+    test::PipeOutput output;
+    ASSERT_TRUE(BASS_Init(-1, 44100, 0, nullptr, nullptr));
+    test::TempFolder folder;
+    test::write_tone_wav(folder.path / "tone.wav", TONE_SECONDS);
+    const AudioHandle stream = open_stream(folder.path / "tone.wav");
+    ASSERT_TRUE(BASS_ChannelPlay(stream, FALSE));
+    ASSERT_TRUE(test::wait_until([&] { return output.last_loud_frame() > 0; }, 5000));
+    const std::uint64_t start = output.frames();
+    ASSERT_TRUE(test::wait_until([&] { return output.last_loud_frame() > start + 44100; }, 5000));
+
+    EXPECT_FALSE(audio_output_lost());
+    output.take_away();
+    ASSERT_TRUE(test::wait_until([] { return audio_output_lost(); }, 5000));
+    EXPECT_FALSE(audio_output_lost());  // closed: once
+    EXPECT_EQ(BASS_ChannelIsActive(stream), BASS_ACTIVE_PAUSED_DEVICE);
+    EXPECT_FALSE(BASS_ChannelPlay(stream, FALSE));
+    EXPECT_EQ(open_stream(folder.path / "tone.wav"), 0u);
+    EXPECT_FALSE(BASS_Init(-1, 44100, 0, nullptr, nullptr));  // no device yet
+
+    output.give_back();
+    ASSERT_TRUE(test::wait_until([] { return BASS_Init(-1, 44100, 0, nullptr, nullptr); }, 5000));
+    EXPECT_EQ(BASS_ChannelIsActive(stream), BASS_ACTIVE_PAUSED_DEVICE);
+    ASSERT_TRUE(BASS_ChannelPlay(stream, FALSE));
+    EXPECT_EQ(BASS_ChannelIsActive(stream), BASS_ACTIVE_PLAYING);
+    EXPECT_TRUE(test::wait_until([&] { return BASS_ChannelIsActive(stream) == 0; }, 10000));
+    const double heard = static_cast<double>(output.last_loud_frame() - start) / 44100;
+    EXPECT_NEAR(heard, TONE_SECONDS, 0.5);
+    EXPECT_TRUE(BASS_StreamFree(stream));
 }
 
 TEST_F(AudioLibraryTest, RejectsBadArguments) {

@@ -1,10 +1,13 @@
 // What the player's tests share: tone files written on the spot, the folder
-// of prepared test files of every format, and a bounded wait. The watcher of
-// message boxes is the demo host's (message_box_watcher.h).
+// of prepared test files of every format, a bounded wait, and a sound device
+// that a test can take away and give back. The watcher of message boxes is
+// the demo host's (message_box_watcher.h).
 #pragma once
 
 #include <windows.h>
 
+#include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -36,5 +39,27 @@ bool wait_until(Condition condition, DWORD timeout_ms) {
     }
     return true;
 }
+
+// The audio output as SDL's disk driver writes it (signed 16-bit stereo at
+// 44.1 kHz) into a named pipe that this serves: a sound device the test can
+// take away, so that SDL's own write fails and it reports the device lost,
+// and give back. Made before the output opens, there from the start or not;
+// what it serves outlives it, as the output does. With `paced` false the
+// driver writes as fast as it can mix.
+class PipeOutput {
+public:
+    explicit PipeOutput(bool present = true, bool paced = true);
+    void take_away();
+    void give_back();
+    // Frames received, and the frames before the last one louder than a
+    // quiet tone.
+    std::uint64_t frames() const;
+    std::uint64_t last_loud_frame() const;
+
+private:
+    struct Served;
+    static DWORD WINAPI serve(LPVOID served);
+    Served* served_;  // never freed: the output's thread writes to it to the end
+};
 
 }  // namespace test

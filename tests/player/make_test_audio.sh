@@ -77,4 +77,27 @@ wav[4:8] = struct.pack("<I", len(wav) - 8)
 open(path, "wb").write(wav)
 PY
 
+# MP3 files whose declared length is far shorter than what they hold, outside
+# the manifest, mono at 22.05 kHz to decode fast: two files joined into one,
+# the first with its own Info frame (15 s of 440 Hz, then 60 s of 660 Hz),
+# and a variable-bitrate file without a Xing header whose first frames, loud,
+# have a far higher bitrate than the quiet rest (3 s of noise, then 60 s of a
+# quiet 440 Hz tone).
+long() {  # file seconds sox-synth-args...
+    local file=$1 length=$2; shift 2
+    sox -n -r 22050 -c 1 -b 16 "$file" synth "$length" "$@"
+}
+long first.wav 15 sine 440 vol 0.5
+long second.wav 60 sine 660 vol 0.5
+ffmpeg -loglevel error -y -i first.wav -codec:a libmp3lame -b:a 64k first.mp3
+ffmpeg -loglevel error -y -i second.wav -codec:a libmp3lame -b:a 64k -write_xing 0 \
+    -id3v2_version 0 second.mp3
+cat first.mp3 second.mp3 > joined.mp3
+long loud.wav 3 whitenoise vol 0.5
+long quiet.wav 60 sine 440 vol 0.02
+sox loud.wav quiet.wav loud_then_quiet.wav
+ffmpeg -loglevel error -y -i loud_then_quiet.wav -codec:a libmp3lame -q:a 4 -write_xing 0 \
+    -id3v2_version 0 loud_then_quiet.mp3
+rm -f first.wav second.wav first.mp3 second.mp3 loud.wav quiet.wav loud_then_quiet.wav
+
 mv "$manifest" manifest.txt

@@ -120,6 +120,7 @@ void banner() {
     playlist.name = "Road Trip";
     add_tone("Artist One - Title One", "ALL", 10, 440);
     start_player(nullptr);
+    wait_for_audio_output();  // the timed waits below leave the device's open out
     const PackageList& movies = *intro_movies.load();
     check(movies.size() == 5 && std::string(movies[0]) == "LS_PSAMovie.fng" &&
               std::string(movies[4]) == "UG_LS_IntroFMV.fng",
@@ -147,9 +148,18 @@ void held_cut() {
     add_tone("A - One", "FE", 10, 440);
     add_tone("B - Two", "FE", 10, 440);
     start_player(nullptr);
-    // The first poll cuts the "FE" track at the order's first place, which
-    // clears the hold, and starts nothing in flow state 2.
     wait_for_audio_output();  // the thread opens it before its first poll
+    Sleep(500);
+    check(player.paused.load() && copy_now_playing() == "N/A" && audio_stream_count() == 0,
+          "held: nothing started, nothing cut before a track started");
+    set_flow_state(1);
+    resume_music();
+    check(test::wait_until([] { return copy_now_playing() != "N/A"; }, POLL_SLACK_MS),
+          "a track starts in flow state 1");
+    // An intro movie holds the music; the loading screen's flow state cuts
+    // the "FE" track, which clears the hold, and starts nothing.
+    pause_music();
+    set_flow_state(2);
     check(test::wait_until([] { return !player.paused.load(); }, POLL_SLACK_MS),
           "the cut cleared the hold");
     Sleep(500);
@@ -182,6 +192,7 @@ void fe_cut() {
     const std::string front = add_tone("Front End - Theme", "FE", 10, 440);
     const std::string race = add_tone("In Game - Race", "IG", 1.5, 660);
     start_player(nullptr);
+    wait_for_audio_output();
     resume_music();
     check(wait_for_now_playing(front, 2000), "the FE track plays in flow state 3");
     Sleep(1000);
@@ -201,6 +212,7 @@ void universal() {
     set_flow_state(2);  // would start nothing, were it read
     const std::string song = add_tone("Artist - Song", "FE", 1.5, 440);
     start_player(nullptr);
+    wait_for_audio_output();
     check(intro_movies.load()->empty(), "no intro movies");
     check(!player.paused.load(), "the music is not held");
     check(wait_for_now_playing(song, 2000), "the track plays");

@@ -57,9 +57,11 @@ int formats(int argc, char** argv) {
     return 0;
 }
 
+// The output's volume for every stream, as the player thread hands it the
+// slider's value.
 int volume(const std::string& file) {
     for (int v : {100, 0, 25}) {
-        set_volume(v);
+        BASS_SetConfig(BASS_CONFIG_GVOL_STREAM, static_cast<std::uint32_t>(v * 100));
         if (!play_to_end(file)) {
             return 1;
         }
@@ -76,8 +78,9 @@ int pause_and_resume(const std::string& folder) {
     test::write_tone_wav(playlist.tracks[0].path, 3.0, 440);
     hold_music_at_start = true;  // as in game 1, where the package hook releases it
     start_player(nullptr);
-    wait_for_audio_output();  // a Skip while the output opens is let go
+    wait_for_audio_output();  // the timed steps below leave the device's open out
     skip_track();
+    test::wait_until([] { return copy_now_playing() != "N/A"; }, 10000);
     say("started " + copy_now_playing() + " into the held output");
     Sleep(1000);
     resume_music();

@@ -8,9 +8,12 @@
 
 #include "config/playlist.h"
 #include "message_box_watcher.h"
+#include "overlay/game_window.h"
+#include "overlay/input_hook.h"
 #include "player/audio_library.h"
 #include "player/audio_test_support.h"
 #include "player/player.h"
+#include "player/volume_keeper.h"
 #include "startup/host_game.h"
 #include "support/test_support.h"
 
@@ -64,6 +67,14 @@ struct PlayerTest : ::testing::Test {
     bool wait_for(std::uint32_t active, float volume, DWORD timeout_ms) {
         return test::wait_until([&] { return state_is(active, volume); }, timeout_ms);
     }
+    // The player thread acts on a wake: at once, but not within the call.
+    bool wait_for_activity(std::uint32_t active) {
+        return wait_for_activity_within(active, POLL_SLACK_MS);
+    }
+    bool wait_for_activity_within(std::uint32_t active, DWORD timeout_ms) {
+        return test::wait_until([&] { return BASS_ChannelIsActive(current_stream()) == active; },
+                                timeout_ms);
+    }
     bool state_is(std::uint32_t active, float volume) {
         const AudioHandle stream = current_stream();
         float level = -1;
@@ -116,13 +127,13 @@ TEST_F(PlayerTest, ASkipWhileHeldStartsTheNextTrackIntoTheHeldOutput) {
     add_tone("Two", 2);
     start();
     skip_track();
+    ASSERT_TRUE(test::wait_until([] { return copy_now_playing() != "N/A"; }, POLL_SLACK_MS));
     EXPECT_FALSE(player.paused.load());
-    EXPECT_NE(copy_now_playing(), "N/A");
     EXPECT_EQ(BASS_ChannelIsActive(current_stream()), BASS_ACTIVE_PAUSED);
     resume_music();
-    EXPECT_EQ(BASS_ChannelIsActive(current_stream()), BASS_ACTIVE_PLAYING);
+    EXPECT_TRUE(wait_for_activity(BASS_ACTIVE_PLAYING));
     pause_music();
-    EXPECT_EQ(BASS_ChannelIsActive(current_stream()), BASS_ACTIVE_PAUSED);
+    EXPECT_TRUE(wait_for_activity(BASS_ACTIVE_PAUSED));
 }
 
 // The listener's pause fades the track out and then holds the output; Resume
@@ -173,23 +184,24 @@ TEST_F(PlayerTest, TheIntroHoldAndTheListenersPauseDoNotReleaseEachOther) {
     Sleep(3 * POLL_MS);
     EXPECT_EQ(BASS_ChannelIsActive(current_stream()), BASS_ACTIVE_PAUSED);
     resume_music();
-    EXPECT_EQ(BASS_ChannelIsActive(current_stream()), BASS_ACTIVE_PLAYING);
+    EXPECT_TRUE(wait_for_activity(BASS_ACTIVE_PLAYING));
     EXPECT_TRUE(wait_for(BASS_ACTIVE_PLAYING, 1, FADE_SLACK_MS));
 }
 
-// Skip stops the track at once ("N/A") and fades it out; a second Skip in
-// the fade is the same Skip; the next track follows the fade, fading in.
+// Skip stops the track ("N/A") and fades it out; each further Skip in the
+// fade moves one track more; the next track follows the fade, fading in.
 TEST_F(PlayerTest, ASkipFadesTheTrackOutAndTheNextOneFollowsFadingIn) {
-    add_tone("One", 30);
-    add_tone("Two", 30);
-    add_tone("Three", 30);
+    for (const char* name : {"One", "Two", "Three", "Four", "Five"}) {
+        add_tone(name, 30);
+    }
     start();
     ASSERT_TRUE(wait_for(BASS_ACTIVE_PLAYING, 1, POLL_SLACK_MS));
     const AudioHandle stream = current_stream();
     const std::uint32_t at = position;
     skip_track();
     skip_track();
-    EXPECT_EQ(copy_now_playing(), "N/A");
+    skip_track();
+    ASSERT_TRUE(test::wait_until([] { return copy_now_playing() == "N/A"; }, POLL_SLACK_MS));
     EXPECT_EQ(current_stream(), 0u);
     EXPECT_EQ(BASS_ChannelIsActive(stream), BASS_ACTIVE_PLAYING);
     EXPECT_TRUE(BASS_ChannelIsSliding(stream, BASS_ATTRIB_VOL));
@@ -197,7 +209,7 @@ TEST_F(PlayerTest, ASkipFadesTheTrackOutAndTheNextOneFollowsFadingIn) {
     ASSERT_TRUE(test::wait_until([&] { return current_stream() != 0; }, FADE_SLACK_MS));
     EXPECT_EQ(BASS_ChannelIsActive(stream), BASS_ACTIVE_STOPPED);  // freed
     EXPECT_EQ(audio_stream_count(), 1u);
-    EXPECT_EQ(position, at + 1);
+    EXPECT_EQ(position, at + 3);
     float level = 1;
     BASS_ChannelGetAttribute(current_stream(), BASS_ATTRIB_VOL, &level);
     EXPECT_LT(level, 1.0f);
@@ -216,8 +228,9 @@ TEST_F(PlayerTest, ASkipWhilePausedMovesOnAndStaysPaused) {
     ASSERT_TRUE(wait_for(BASS_ACTIVE_PAUSED, 0, FADE_SLACK_MS));
     const std::string before = copy_now_playing();
     skip_track();
-    EXPECT_NE(copy_now_playing(), before);
-    EXPECT_NE(copy_now_playing(), "N/A");
+    ASSERT_TRUE(test::wait_until(
+        [&] { return copy_now_playing() != before && copy_now_playing() != "N/A"; },
+        POLL_SLACK_MS));
     EXPECT_TRUE(state_is(BASS_ACTIVE_PAUSED, 0));
     EXPECT_EQ(audio_stream_count(), 1u);
     EXPECT_TRUE(player.user_paused.load());
@@ -397,33 +410,170 @@ TEST_F(PlayerTest, WithoutTracksTheThreadRunsAndSkipShowsNothing) {
     EXPECT_TRUE(player_thread_alive());
 }
 
-TEST_F(PlayerTest, WithoutAnAudioDeviceItSaysSoOnceAndGoesOn) {
-    SetEnvironmentVariableA("SDL_AUDIODRIVER", "no-such-driver");
-    hold_music_at_start = true;  // nothing is passed over before the resume below
-    add_tone("One", 0.5);
-    add_tone("Two", 0.5);
+// Two tries to open the output, and what the emulator may add to them.
+constexpr DWORD RETRIES_MS = 2 * OUTPUT_RETRY_MS + 2000;
+
+// Counts the opens of the output's device (audio_open_starting's nullptr).
+std::atomic<int> device_opens{0};
+
+void count_device_opens(const char* file) {
+    if (file == nullptr) {
+        ++device_opens;
+    }
+}
+
+// No output at start: the player says so once, starts nothing, and tries
+// again every few seconds; an output that comes later (a headset switched
+// on) plays the music.
+TEST_F(PlayerTest, AnOutputThatComesLateGetsTheMusic) {
+    test::PipeOutput output(false);
+    audio_open_starting = count_device_opens;
+    add_tone("One", 30);
+    add_tone("Two", 30);
     start_message_box_watcher();
     const std::size_t earlier = seen_message_boxes().size();
     start();
-    // The box shows from a thread of its own: the player goes on meanwhile.
     ASSERT_TRUE(test::wait_until([&] { return seen_message_boxes().size() > earlier; }, 10000));
-    std::vector<SeenMessageBox> boxes = seen_message_boxes();
-    boxes.erase(boxes.begin(), boxes.begin() + earlier);
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].caption, "ZYN BASS");
-    EXPECT_EQ(boxes[0].text, "Can't initialize device!\nNo audio will play for this session!");
-    // Nothing is named while held; once released every stream is refused, and
-    // each poll passes over one track. The name before the release is read
-    // first: the player thread may poll before this thread reads again.
-    std::set<std::string> seen{copy_now_playing()};
-    resume_music();
-    test::wait_until([&] {
-        seen.insert(copy_now_playing());
-        return seen.size() == 3;
-    }, 4 * POLL_SLACK_MS);
-    EXPECT_EQ(seen, (std::set<std::string>{"N/A", "One", "Two"}));
-    EXPECT_EQ(audio_stream_count(), 0u);
+    const SeenMessageBox box = seen_message_boxes().back();
+    EXPECT_EQ(box.caption, "ZYN BASS");
+    EXPECT_EQ(box.text, "Can't initialize device!\nNo audio will play for this session!");
+    ASSERT_TRUE(test::wait_until([] { return device_opens.load() >= 3; }, RETRIES_MS));
+    // Nothing was named, started or passed over meanwhile.
+    EXPECT_EQ(copy_now_playing(), "N/A");
+    EXPECT_EQ(player.tracks_started.load(), 0u);
+    EXPECT_EQ(position, NO_POSITION);
+
+    output.give_back();
+    EXPECT_TRUE(test::wait_until([&] { return output.last_loud_frame() > 0; }, RETRIES_MS));
+    EXPECT_NE(copy_now_playing(), "N/A");
     EXPECT_EQ(seen_message_boxes().size(), earlier + 1);
+}
+
+// The output goes away in the middle of a track (SDL's own write fails and
+// it stops the device): the track waits, nothing else starts, and once an
+// output is back the track goes on where it was and plays to its end. The
+// log says each loss and each open once.
+TEST_F(PlayerTest, ALostOutputHoldsTheTrackWhichGoesOnWhenOneIsBack) {
+    constexpr double TRACK_SECONDS = 4;
+    constexpr std::uint64_t RATE = 44100;
+    test::LogCapture log;
+    test::PipeOutput output;
+    audio_open_starting = count_device_opens;
+    add_tone("One", TRACK_SECONDS);
+    add_tone("Two", TRACK_SECONDS);
+    start();
+    ASSERT_TRUE(test::wait_until([&] { return output.last_loud_frame() > 0; }, 5000));
+    const std::uint64_t first_loud = output.frames();
+    ASSERT_TRUE(test::wait_until(
+        [&] { return output.last_loud_frame() > first_loud + RATE * TRACK_SECONDS / 2; }, 10000));
+    const std::string playing = copy_now_playing();
+    const std::uint32_t started = player.tracks_started.load();
+
+    output.take_away();
+    ASSERT_TRUE(wait_for_activity_within(BASS_ACTIVE_PAUSED_DEVICE, 5000));
+    const int opens = device_opens.load();
+    ASSERT_TRUE(test::wait_until([&] { return device_opens.load() >= opens + 2; }, RETRIES_MS));
+    EXPECT_EQ(copy_now_playing(), playing);
+    EXPECT_EQ(player.tracks_started.load(), started);
+
+    output.give_back();
+    ASSERT_TRUE(test::wait_until([&] { return player.tracks_started.load() > started; },
+                                 RETRIES_MS + static_cast<DWORD>(1000 * TRACK_SECONDS)));
+    // What was heard of the track: about its length, not its length and
+    // the part played before the loss again.
+    const double heard = static_cast<double>(output.frames() - first_loud) / RATE;
+    EXPECT_GT(heard, TRACK_SECONDS - 0.6);
+    EXPECT_LT(heard, TRACK_SECONDS + 0.6);
+    EXPECT_EQ(log.lines_with("Audio output lost").size(), 1u);
+    EXPECT_EQ(log.lines_with("Audio output:").size(), 2u);
+}
+
+// The open of a track's file or of the device that never returns (a disk
+// that does not wake, a stuck driver): the game's calls return all the
+// same, and what they asked is done once the open is over.
+struct HeldOpen {
+    std::string what;  // a part of the file's path, or "" for the device
+    HANDLE began = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+};
+HeldOpen* held_open = nullptr;
+
+void hold_open(const char* file) {
+    const bool device = file == nullptr;
+    if (held_open != nullptr && device == held_open->what.empty() &&
+        (device || std::string(file).find(held_open->what) != std::string::npos)) {
+        SetEvent(held_open->began);
+        WaitForSingleObject(held_open->release, INFINITE);
+    }
+}
+
+// Every call a thread of the game makes into the player.
+DWORD WINAPI call_as_the_game(LPVOID) {
+    skip_track();
+    toggle_pause();
+    toggle_pause();
+    set_volume(80);
+    pause_music();
+    resume_music();
+    copy_now_playing();
+    return 0;
+}
+
+// True when the calls, made from a thread apart, have all returned.
+bool games_calls_return() {
+    const HANDLE caller = CreateThread(nullptr, 0, call_as_the_game, nullptr, 0, nullptr);
+    return WaitForSingleObject(caller, 10000) == WAIT_OBJECT_0;
+}
+
+TEST_F(PlayerTest, TheGamesCallsReturnWhileATrackFileOpensForever) {
+    HeldOpen held{"Slow"};
+    held_open = &held;
+    audio_open_starting = hold_open;
+    add_tone("Slow", 30);
+    start();
+    ASSERT_EQ(WaitForSingleObject(held.began, 5000), WAIT_OBJECT_0);
+    EXPECT_TRUE(games_calls_return());
+    SetEvent(held.release);
+    EXPECT_TRUE(wait_for(BASS_ACTIVE_PLAYING, 1, FADE_SLACK_MS));
+    EXPECT_EQ(copy_now_playing(), "Slow");
+}
+
+TEST_F(PlayerTest, TheGamesCallsReturnWhileTheDeviceOpensForever) {
+    HeldOpen held{""};
+    held_open = &held;
+    audio_open_starting = hold_open;
+    add_tone("One", 30);
+    start_player(nullptr);
+    ASSERT_EQ(WaitForSingleObject(held.began, 5000), WAIT_OBJECT_0);
+    EXPECT_TRUE(games_calls_return());
+    SetEvent(held.release);
+    wait_for_audio_output();
+    EXPECT_TRUE(wait_for(BASS_ACTIVE_PLAYING, 1, FADE_SLACK_MS));
+}
+
+// The game's window goes as the game quits: a volume set less than a period
+// after the last store is stored at once.
+TEST_F(PlayerTest, AVolumeSetJustBeforeTheGameWindowGoesIsStoredAtOnce) {
+    static std::vector<std::int32_t> stores;
+    volume_keeper.store = [](std::int32_t volume) {
+        stores.push_back(volume);
+        return true;
+    };
+    start();
+    set_volume(60);
+    ASSERT_TRUE(test::wait_until([] { return !stores.empty(); }, POLL_SLACK_MS));
+    set_volume(70);
+    WNDCLASSA window_class{};
+    window_class.lpfnWndProc = DefWindowProcA;
+    window_class.hInstance = GetModuleHandleA(nullptr);
+    window_class.lpszClassName = "ZynPlayerTestGame";
+    RegisterClassA(&window_class);
+    game_window = CreateWindowExA(0, "ZynPlayerTestGame", "Game", WS_OVERLAPPEDWINDOW, 0, 0, 64,
+                                  64, nullptr, nullptr, window_class.hInstance, nullptr);
+    install_input_hook();
+    DestroyWindow(game_window);
+    EXPECT_TRUE(test::wait_until([] { return stores.size() == 2; }, POLL_SLACK_MS));
+    EXPECT_EQ(stores, (std::vector<std::int32_t>{60, 70}));
 }
 
 }  // namespace

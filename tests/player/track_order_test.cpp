@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <numeric>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,8 @@ struct TrackOrderTest : ::testing::Test {
             playlist.tracks.push_back({"Music\\t" + std::to_string(i) + ".mp3", tags[i]});
         }
         order.clear();
-        position = 0;
+        position = NO_POSITION;
+        last_given = NO_TRACK;
         shuffle_random = {};
         shuffle_random.engine.seed(seed);
         shuffle_random.ready = true;
@@ -127,31 +129,62 @@ TEST_F(TrackOrderTest, OrdersAreUniformlyDistributed) {
     }
 }
 
-TEST_F(TrackOrderTest, NoTracksLeaveTheOrderEmptyWhileThePositionGrows) {
+TEST_F(TrackOrderTest, NoTracksLeaveTheOrderEmptyAndGiveNothing) {
     use_tracks({});
     shuffle_order();
     EXPECT_TRUE(order.empty());
     EXPECT_FALSE(next_allowed_position(1).has_value());
     EXPECT_FALSE(next_allowed_position(NO_FLOW_STATE).has_value());
-    EXPECT_EQ(position, 2u);
+    EXPECT_EQ(position, NO_POSITION);
     EXPECT_FALSE(current_track_must_stop(2));
 }
 
-TEST_F(TrackOrderTest, TheFirstOrderIsWalkedFromItsSecondEntryAndLaterOnesWhole) {
-    use_tracks(std::vector<std::string>(5, "ALL"));
-    shuffle_order();
-    const auto first = order;
-    for (std::size_t i = 1; i < 5; ++i) {
-        EXPECT_EQ(next_allowed_position(1), first[i]);
-    }
-    for (int pass = 0; pass < 2; ++pass) {
-        std::vector<std::uint32_t> given;
-        for (int i = 0; i < 5; ++i) {
-            given.push_back(*next_allowed_position(NO_FLOW_STATE));
-            EXPECT_EQ(position, static_cast<std::uint32_t>(i));
+// Requests give the allowed tracks of each order in turn, the very first
+// order from its first entry: so every run of as many requests as there are
+// allowed tracks, counted from the first, gives each of them once. And the
+// track that ended an order never starts the next one, unless it is the only
+// one allowed.
+TEST_F(TrackOrderTest, EachPassGivesEveryAllowedTrackOnceAndNoneTwiceInARow) {
+    struct Case {
+        std::vector<std::string> tags;
+        FlowState flow;
+    };
+    const Case cases[] = {
+        {{"ALL", "ALL"}, NO_FLOW_STATE},
+        {{"ALL", "ALL", "ALL"}, 3},
+        {std::vector<std::string>(7, "ALL"), 4},
+        // The allowed ones are fewer than the tracks, and an order may begin
+        // with tracks that are not allowed.
+        {{"IG", "ALL", "ALL"}, 3},
+        {{"FE", "IG", "ALL", "IG", "N/A"}, 1},
+        {{"ALL", "FE", "FE", "FE"}, 6},  // only one allowed: it repeats
+    };
+    for (const Case& c : cases) {
+        for (std::uint32_t seed = 1; seed <= 20; ++seed) {
+            use_tracks(c.tags, seed);
+            shuffle_order();
+            std::set<std::uint32_t> allowed;
+            for (std::uint32_t track = 0; track < c.tags.size(); ++track) {
+                if (c.tags[track] != flow_rule(c.flow).start_excluded) {
+                    allowed.insert(track);
+                }
+            }
+            std::vector<std::uint32_t> given;
+            for (std::size_t i = 0; i < 30 * allowed.size(); ++i) {
+                given.push_back(*next_allowed_position(c.flow));
+                EXPECT_EQ(order[position], given.back());
+            }
+            const std::string what = ::testing::PrintToString(c.tags) + ", seed " +
+                                     std::to_string(seed);
+            for (std::size_t pass = 0; pass < given.size(); pass += allowed.size()) {
+                const std::set<std::uint32_t> once(given.begin() + pass,
+                                                   given.begin() + pass + allowed.size());
+                EXPECT_EQ(once, allowed) << what << ", pass from request " << pass;
+            }
+            for (std::size_t i = 1; i < given.size() && allowed.size() > 1; ++i) {
+                EXPECT_NE(given[i], given[i - 1]) << what << ", request " << i;
+            }
         }
-        EXPECT_EQ(given, order);
-        EXPECT_TRUE(is_permutation_of_all(given, 5));
     }
 }
 
@@ -164,24 +197,23 @@ TEST_F(TrackOrderTest, OneTrackIsGivenAtEveryRequest) {
     }
 }
 
-TEST_F(TrackOrderTest, TwoTracksGiveTheSecondEntryThenTheFirstOfAFreshOrder) {
-    use_tracks({"ALL", "ALL"});
-    shuffle_order();
-    const auto first = order;
-    EXPECT_EQ(next_allowed_position(3), first[1]);
-    const auto track = next_allowed_position(3);
-    EXPECT_EQ(position, 0u);
-    EXPECT_EQ(track, order[0]);
-}
-
-TEST_F(TrackOrderTest, FlowStatesThatStartNothingStillAdvance) {
+// Loading (flow state 2) and the states with no rule start nothing, and a
+// request that starts nothing uses up no track: the first one that may
+// start is the order's first entry.
+TEST_F(TrackOrderTest, FlowStatesThatStartNothingLeaveTheOrderAsItWas) {
     use_tracks({"ALL", "ALL", "ALL"});
     shuffle_order();
+    const auto first = order;
     for (FlowState flow : {0, 2, 7, 200}) {
-        const auto before = position;
-        EXPECT_FALSE(next_allowed_position(flow).has_value()) << "flow " << flow;
-        EXPECT_EQ(position, (before + 1) % 3) << "flow " << flow;
+        for (int poll = 0; poll < 240; ++poll) {
+            EXPECT_FALSE(next_allowed_position(flow).has_value()) << "flow " << flow;
+        }
     }
+    EXPECT_EQ(position, NO_POSITION);
+    EXPECT_EQ(order, first);
+    EXPECT_EQ(next_allowed_position(3), first[0]);
+    EXPECT_FALSE(next_allowed_position(2).has_value());
+    EXPECT_EQ(next_allowed_position(3), first[1]);
 }
 
 TEST_F(TrackOrderTest, ExcludedTagsNeverStartAndOnlyExactTagsExclude) {
@@ -225,14 +257,16 @@ TEST_F(TrackOrderTest, TheTrackAtThePositionIsCutByItsTagAndTheFlowState) {
     }
 }
 
-TEST_F(TrackOrderTest, WhenEveryTrackIsExcludedARequestEndsAfterOneFreshOrder) {
+TEST_F(TrackOrderTest, WhenEveryTrackIsExcludedARequestGivesNothingAndMovesNothing) {
     for (std::size_t count : {1u, 2u, 6u}) {
         use_tracks(std::vector<std::string>(count, "FE"));
         shuffle_order();
+        const auto first = order;
         for (int request = 0; request < 3; ++request) {
             EXPECT_FALSE(next_allowed_position(6).has_value());
-            EXPECT_EQ(position, count - 1) << count << " tracks";
         }
+        EXPECT_EQ(position, NO_POSITION) << count << " tracks";
+        EXPECT_EQ(order, first) << count << " tracks";
         // Tracks that are allowed are found again afterwards.
         playlist.tracks[0].tag = "ALL";
         EXPECT_EQ(next_allowed_position(6), 0u);

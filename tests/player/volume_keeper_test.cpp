@@ -22,9 +22,10 @@ struct Keeper : testing::Test {
         store_works = true;
     }
     // (volume, time in ms) at each poll.
-    void polls(const std::vector<std::pair<std::int32_t, std::uint64_t>>& seen) {
+    void polls(const std::vector<std::pair<std::int32_t, std::uint64_t>>& seen,
+               bool at_once = false) {
         for (const auto& [volume, now] : seen) {
-            keep_volume(keeper, volume, now);
+            keep_volume(keeper, volume, now, at_once);
         }
     }
 };
@@ -46,13 +47,25 @@ TEST_F(Keeper, ADragThatEndsWhereTheLastStoreWasWritesNothingMore) {
     EXPECT_EQ(stores, (std::vector<std::int32_t>{30}));
 }
 
-TEST_F(Keeper, AFileThatCannotBeWrittenIsTriedOncePerChange) {
+// A sync client or an editor holds the file for a while: each period the
+// store is tried again until it works; the log names the first failure.
+TEST_F(Keeper, AStoreThatFailsIsTriedAgainEachPeriodUntilItWorks) {
     store_works = false;
-    polls({{40, 1000}, {40, 1128}, {40, 5000}, {40, 60000}});
-    EXPECT_EQ(stores, (std::vector<std::int32_t>{40}));
+    polls({{40, 1000}, {40, 1128}, {40, 3999}, {40, 4000}, {70, 5000}, {70, 7000}});
+    EXPECT_EQ(stores, (std::vector<std::int32_t>{40, 40, 70}));
     EXPECT_TRUE(keeper.failure_logged);
-    polls({{70, 61000}, {70, 70000}});
-    EXPECT_EQ(stores, (std::vector<std::int32_t>{40, 70}));
+    store_works = true;
+    polls({{70, 9999}, {70, 10000}, {70, 13000}, {70, 60000}});
+    EXPECT_EQ(stores, (std::vector<std::int32_t>{40, 40, 70, 70}));
+    EXPECT_EQ(keeper.stored, 70);
+}
+
+// The game's window goes, or the process ends: the last change is stored
+// without waiting for the period, and nothing when it is stored already.
+TEST_F(Keeper, AtOnceStoresTheLastChangeWithinThePeriod) {
+    polls({{40, 1000}, {60, 1128}});
+    polls({{60, 1256}, {60, 1384}}, true);
+    EXPECT_EQ(stores, (std::vector<std::int32_t>{40, 60}));
 }
 
 }  // namespace

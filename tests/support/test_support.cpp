@@ -1,5 +1,7 @@
 #include "support/test_support.h"
 
+#include "startup/log_file.h"
+
 #include <atomic>
 #include <fstream>
 #include <sstream>
@@ -55,6 +57,23 @@ std::string read_file(const std::filesystem::path& file) {
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+LogCapture::LogCapture() {
+    close_log_file();
+    open_log_file((folder.path / "zyn.x86.log").string(), "");
+}
+
+std::vector<std::string> LogCapture::lines_with(const std::string& text) {
+    close_log_file();
+    std::vector<std::string> found;
+    std::istringstream lines(read_file(folder.path / "zyn.x86.log"));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find(text) != std::string::npos) {
+            found.push_back(line);
+        }
+    }
+    return found;
 }
 
 ProgramResult run_program(const std::string& command_line, const std::filesystem::path& folder,

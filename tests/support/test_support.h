@@ -1,11 +1,13 @@
 // Small helpers the Windows test programs share: scratch folders, a scoped
-// current directory, files, and starting another program with a time bound.
+// current directory, files, the log's lines, and starting another program
+// with a time bound.
 #pragma once
 
 #include <windows.h>
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace test {
 
@@ -31,6 +33,17 @@ struct CurrentDirectory {
 
 void write_file(const std::filesystem::path& file, const std::string& bytes);
 std::string read_file(const std::filesystem::path& file);
+
+// The log file (startup/log_file.h), opened anew in a folder of its own for
+// the lines the code under test writes.
+struct LogCapture {
+    LogCapture();
+    // Closes the file once its writer has written every line queued, and
+    // gives the lines that hold `text`.
+    std::vector<std::string> lines_with(const std::string& text);
+
+    TempFolder folder;
+};
 
 struct ProgramResult {
     bool started = false;
