@@ -65,7 +65,7 @@ struct InputHookTest : ::testing::Test {
 };
 
 TEST_F(InputHookTest, TheGameProcedureIsReplacedAfterTheToggleHandlersAreRegistered) {
-    EXPECT_NE(previous_wndproc, nullptr);
+    EXPECT_NE(previous_wndproc(game_window), nullptr);
     EXPECT_EQ(reinterpret_cast<WNDPROC>(GetWindowLongW(game_window, GWL_WNDPROC)),
               overlay_wndproc);
     ASSERT_EQ(key_handlers.size(), 2u);
@@ -207,7 +207,9 @@ LPARAM app_command(int command) { return MAKELPARAM(0, command | FAPPCOMMAND_KEY
 // and commands reach it. (Next track finds no tracks here: each Skip only
 // moves the order's position on by one.)
 TEST_F(InputHookTest, MediaKeysActOncePerPressAndOnlyThoseActedOnAreKeptFromTheGame) {
-    previous_wndproc = default_key_procedure;
+    remove_input_hook(game_window);
+    SetWindowLongA(game_window, GWL_WNDPROC, reinterpret_cast<LONG>(default_key_procedure));
+    install_input_hook();
     struct Step {
         UINT message;
         WPARAM wparam;
