@@ -22,10 +22,7 @@ bool toggle_key_held = false;
 namespace {
 
 constexpr LPARAM ALT_CONTEXT_BIT = LPARAM(1) << 29;
-constexpr WPARAM SYSTEM_COMMAND_BLOCK_MASK = 0xFF00;
-// SC_KEYMENU, SC_RESTORE and their neighbours: they would take the game out
-// of its window.
-constexpr WPARAM SWALLOWED_SYSTEM_COMMANDS = 0xF100;
+constexpr WPARAM SYSTEM_COMMAND_MASK = 0xFFF0;
 
 // The windows our procedure is set on, each with the procedure it replaced:
 // the game's window, and one we left that another procedure was set over.
@@ -85,7 +82,9 @@ void tell_dear_imgui(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
 
 // The messages kept from the game, with what the procedure answers for them:
 // the keys a handler acted on, Alt+Enter (the game's switch between full
-// screen and a window), and the system commands of the 0xF1xx block.
+// screen and a window), and SC_KEYMENU (the window menu that Alt or F10
+// opens). Every other system command reaches the game: restoring a minimised
+// game among them.
 bool kept_from_game(UINT message, WPARAM wparam, LPARAM lparam, LRESULT& result) {
     switch (message) {
     case WM_KEYDOWN:
@@ -101,7 +100,7 @@ bool kept_from_game(UINT message, WPARAM wparam, LPARAM lparam, LRESULT& result)
         return wparam == VK_RETURN && (lparam & ALT_CONTEXT_BIT) != 0;
     case WM_SYSCOMMAND:
         result = 1;
-        return (wparam & SYSTEM_COMMAND_BLOCK_MASK) == SWALLOWED_SYSTEM_COMMANDS;
+        return (wparam & SYSTEM_COMMAND_MASK) == SC_KEYMENU;
     default:
         return false;
     }

@@ -3,8 +3,8 @@
 // sees every message once the overlay's set-up is done (overlay/overlay_lock.h),
 // F11 shows and
 // hides the control window, the media keys drive the music
-// (overlay/media_keys.h), and every message but Alt+Enter, the 0xF1xx system
-// commands and the media keys acted on still reaches the game, F11 included, converted for the
+// (overlay/media_keys.h), and every message but Alt+Enter, SC_KEYMENU and the
+// media keys acted on still reaches the game, F11 included, converted for the
 // game's own procedure where that is an ANSI one. When the window is
 // destroyed, the overlay lets go of it (overlay/overlay_device.h).
 //

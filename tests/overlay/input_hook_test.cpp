@@ -75,7 +75,7 @@ TEST_F(InputHookTest, TheGameProcedureIsReplacedAfterTheToggleHandlersAreRegiste
               (std::vector<KeyHandler>{on_toggle_key_up, on_media_key_up}));
 }
 
-TEST_F(InputHookTest, OnlyAltEnterAndTheF1xxSystemCommandsAreKeptFromTheGame) {
+TEST_F(InputHookTest, OnlyAltEnterAndTheWindowMenuKeyAreKeptFromTheGame) {
     struct Case {
         const char* what;
         UINT message;
@@ -92,10 +92,12 @@ TEST_F(InputHookTest, OnlyAltEnterAndTheF1xxSystemCommandsAreKeptFromTheGame) {
         {"Alt+F4", WM_SYSKEYDOWN, VK_F4, ALT_DOWN | 1, true},
         {"window menu by key", WM_SYSCOMMAND, SC_KEYMENU, 0, false},
         {"window menu by key, low bits set", WM_SYSCOMMAND, SC_KEYMENU | 0xF, 0, false},
-        {"restore", WM_SYSCOMMAND, SC_RESTORE, 0, false},
-        {"restore, low bits set", WM_SYSCOMMAND, SC_RESTORE | 0x2, 0, false},
-        {"monitor power", WM_SYSCOMMAND, SC_MONITORPOWER, 2, false},
+        // A minimised or maximised game must come back.
+        {"restore", WM_SYSCOMMAND, SC_RESTORE, 0, true},
+        {"restore, low bits set", WM_SYSCOMMAND, SC_RESTORE | 0x2, 0, true},
+        {"monitor power", WM_SYSCOMMAND, SC_MONITORPOWER, 2, true},
         {"minimize", WM_SYSCOMMAND, SC_MINIMIZE, 0, true},
+        {"maximize", WM_SYSCOMMAND, SC_MAXIMIZE, 0, true},
         {"window menu by mouse", WM_SYSCOMMAND, SC_MOUSEMENU, 0, true},
         {"close", WM_SYSCOMMAND, SC_CLOSE, 0, true},
         {"F11", WM_KEYDOWN, VK_F11, 1, true},
