@@ -9,6 +9,7 @@
 #include "overlay/media_keys.h"
 #include "overlay/overlay_device.h"
 #include "overlay/overlay_lock.h"
+#include "overlay/overlay_mouse.h"
 
 // Dear ImGui's backend leaves its declaration to the caller, to keep
 // <windows.h> out of its header.
@@ -162,13 +163,20 @@ LRESULT CALLBACK overlay_wndproc(HWND window, UINT message, WPARAM wparam, LPARA
         overlay_window_destroyed(window);
         return CallWindowProcW(previous, window, message, wparam, lparam);
     }
-    tell_dear_imgui(window, message, wparam, lparam);
+    const MouseButton button = mouse_button_of(message, wparam);
+    if (button.index >= 0) {
+        mouse_button_before_game(window, button);
+    } else {
+        tell_dear_imgui(window, message, wparam, lparam);
+    }
     if (LRESULT kept = 0; kept_from_game(message, wparam, lparam, kept)) {
         return kept;
     }
     // This procedure is a Unicode one; the call converts the message for the
     // game's procedure when that is an ANSI one (typed text, window titles).
-    return CallWindowProcW(previous, window, message, wparam, lparam);
+    const LRESULT result = CallWindowProcW(previous, window, message, wparam, lparam);
+    mouse_button_after_game(window, button);
+    return result;
 }
 
 bool on_toggle_key_down(std::int32_t virtual_key) {

@@ -1,7 +1,7 @@
 // The overlay's share of the game window's input. The window procedure of the
 // game's window is replaced when the overlay takes the window: Dear ImGui then
-// sees every message once the overlay's set-up is done (overlay/overlay_lock.h),
-// F11 shows and
+// sees every message once the overlay's set-up is done (overlay/overlay_lock.h;
+// the mouse buttons go their own way, overlay/overlay_mouse.h), F11 shows and
 // hides the control window, the media keys drive the music
 // (overlay/media_keys.h), and every message but Alt+Enter, SC_KEYMENU and the
 // media keys acted on still reaches the game, F11 included, converted for the

@@ -306,4 +306,52 @@ TEST_F(InputHookTest, DearImGuiSeesTheInputTheGameAlsoGets) {
     ImGui::DestroyContext();
 }
 
+// Where the game's procedure stands when it gets a button's release, and
+// the WM_CAPTURECHANGED it gets.
+std::vector<std::string> capture_seen;
+
+LRESULT CALLBACK capturing_game_procedure(HWND window, UINT message, WPARAM wparam,
+                                          LPARAM lparam) {
+    if (message == WM_LBUTTONUP) {
+        capture_seen.push_back(GetCapture() == window ? "up, captured" : "up, not captured");
+    } else if (message == WM_CAPTURECHANGED) {
+        capture_seen.push_back("capture changed");
+    }
+    return DefWindowProcA(window, message, wparam, lparam);
+}
+
+// While hidden, Dear ImGui takes no capture; while shown it takes one, and
+// lets go of it only after the game has seen the release, which it sees with
+// the capture still its window's. Dear ImGui sees the button only while shown.
+TEST_F(InputHookTest, DearImGuiTakesTheMouseCaptureOnlyWhileShownAndAfterTheGamesRelease) {
+    remove_input_hook(game_window);
+    SetWindowLongA(game_window, GWL_WNDPROC, reinterpret_cast<LONG>(capturing_game_procedure));
+    install_input_hook();
+    ImGui::CreateContext();
+    ASSERT_TRUE(ImGui_ImplWin32_Init(game_window));
+    overlay_ready = true;
+    ImGuiIO& io = ImGui::GetIO();
+    struct Case {
+        bool hidden;
+        bool captured_while_down;
+        std::vector<std::string> seen;
+    } cases[] = {
+        {true, false, {"up, not captured"}},
+        {false, true, {"up, captured", "capture changed"}},
+    };
+    for (const Case& c : cases) {
+        overlay_hidden.store(c.hidden);
+        capture_seen.clear();
+        send(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+        EXPECT_EQ(GetCapture() == game_window, c.captured_while_down) << "hidden " << c.hidden;
+        EXPECT_EQ(io.MouseDown[0], !c.hidden) << "hidden " << c.hidden;
+        send(WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+        EXPECT_EQ(GetCapture(), nullptr) << "hidden " << c.hidden;
+        EXPECT_FALSE(io.MouseDown[0]) << "hidden " << c.hidden;
+        EXPECT_EQ(capture_seen, c.seen) << "hidden " << c.hidden;
+    }
+    ImGui_ImplWin32_Shutdown();
+    ImGui::DestroyContext();
+}
+
 }  // namespace
