@@ -125,10 +125,14 @@ void install_input_hook() {
     if (own == nullptr || own == overlay_wndproc) {
         return;  // no window, or ours already
     }
+    remember_previous(window, own);
+    SetLastError(0);
     const auto replaced = reinterpret_cast<WNDPROC>(
         SetWindowLongW(window, GWL_WNDPROC, reinterpret_cast<LONG>(overlay_wndproc)));
-    if (replaced != nullptr) {
-        remember_previous(window, replaced);
+    if (replaced == nullptr && GetLastError() != 0) {
+        forget_previous(window);  // not set: the window keeps its own
+    } else if (replaced != own) {
+        remember_previous(window, replaced);  // set by someone else in between
     }
 }
 

@@ -48,7 +48,8 @@ extern bool toggle_key_held;
 void add_key_handler(KeyAction action, KeyHandler handler);
 
 // The first time, registers the F11 and media key handlers; then subclasses
-// game_window.
+// game_window. The window's own procedure is kept before the new one is set,
+// so that a message the window's thread dispatches in between reaches it.
 void install_input_hook();
 
 // The window's own procedure back, where ours is still the one set; where

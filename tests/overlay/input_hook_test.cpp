@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "hook/hook_table.h"
 #include "overlay/game_window.h"
 #include "overlay/input_hook.h"
 #include "overlay/media_keys.h"
@@ -304,6 +305,39 @@ TEST_F(InputHookTest, DearImGuiSeesTheInputTheGameAlsoGets) {
 
     ImGui_ImplWin32_Shutdown();
     ImGui::DestroyContext();
+}
+
+// The window's own procedure is kept before ours is set: a message that the
+// window's thread dispatches the moment ours is in place, before the call
+// that set it has returned, still reaches the game.
+HWND window_being_subclassed = nullptr;
+void* set_window_long_original = nullptr;
+
+LONG WINAPI set_window_long_then_message(HWND window, int index, LONG value) {
+    const LONG replaced =
+        reinterpret_cast<decltype(&SetWindowLongW)>(set_window_long_original)(window, index, value);
+    if (window == window_being_subclassed && index == GWL_WNDPROC) {
+        window_being_subclassed = nullptr;
+        SendMessageA(window, WM_KEYDOWN, 'G', 1);
+    }
+    return replaced;
+}
+
+TEST_F(InputHookTest, AMessageInTheMomentOfSubclassingReachesTheGame) {
+    remove_input_hook(game_window);
+    ASSERT_NE(reinterpret_cast<WNDPROC>(GetWindowLongW(game_window, GWL_WNDPROC)), overlay_wndproc);
+    hook_engine_init();
+    void* target = reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleA("user32.dll"), "SetWindowLongW"));
+    ASSERT_EQ(hook_create(target, reinterpret_cast<void*>(&set_window_long_then_message),
+                          &set_window_long_original),
+              hook_ok);
+    ASSERT_EQ(hook_enable(target), hook_ok);
+    window_being_subclassed = game_window;
+    install_input_hook();
+    hook_disable(target);
+    EXPECT_EQ(window_being_subclassed, nullptr) << "the hook on SetWindowLongW did not run";
+    EXPECT_EQ(game_received, (std::vector<Message>{{WM_KEYDOWN, 'G', 1}}));
 }
 
 // Where the game's procedure stands when it gets a button's release, and
