@@ -8,7 +8,7 @@
 //                 [--window-thread] [--mouse-storm FRAMES] [--render-late MS]
 //                 [--no-focus-window] [--unbind-targets] [--foreign-end-scene-patch]
 //                 [--game-sound] [--system-commands] [--capture-mouse]
-//                 [--texture-scenes N] [--refuse-devices MS]
+//                 [--texture-scenes N] [--refuse-devices MS] [--plugin-late FRAMES]
 // --occupy-plugin-base takes the plug-in's preferred address first, so that
 // it is loaded (relocated) elsewhere.
 // API is d3d9 (the default), d3d10, d3d11, opengl or none.
@@ -37,6 +37,8 @@
 //   --refuse-devices MS  Direct3D 9: no device can be made for MS after the
 //                        start; the game opens its own afterwards
 //                        (host_refused_devices.h)
+//   --plugin-late N      the plug-in is loaded only after N frames, as a loader
+//                        that injects it into a running game does
 //
 // Report lines are tab-separated, the first field naming the record:
 //   plugin <loaded|disabled>          startup <exit code of its start-up thread>
@@ -121,6 +123,7 @@ struct Options {
     bool foreign_end_scene_patch = false;
     bool game_sound = false;
     int refuse_devices_ms = -1;
+    int plugin_late_frames = 0;
 };
 
 Options parse_options(int argc, char** argv) {
@@ -170,6 +173,8 @@ Options parse_options(int argc, char** argv) {
             texture_scene_count = std::atoi(value().c_str());
         } else if (arg == "--refuse-devices") {
             options.refuse_devices_ms = std::atoi(value().c_str());
+        } else if (arg == "--plugin-late") {
+            options.plugin_late_frames = std::atoi(value().c_str());
         } else if (arg == "--size") {
             if (std::sscanf(value().c_str(), "%dx%d", &options.width, &options.height) != 2 ||
                 options.width < 64 || options.height < 64 || options.width > 4096 ||
@@ -186,7 +191,7 @@ Options parse_options(int argc, char** argv) {
                 "[--load-module DLL]... [--window-thread] [--mouse-storm FRAMES] [--render-late MS] "
                 "[--no-focus-window] [--unbind-targets] [--foreign-end-scene-patch] "
                 "[--game-sound] [--system-commands] [--capture-mouse] [--texture-scenes N] "
-                "[--refuse-devices MS]");
+                "[--refuse-devices MS] [--plugin-late FRAMES]");
     }
     const bool d3d9_at_start = options.api == HostRenderApi::D3D9 && options.render_late_ms < 0;
     if ((options.foreign_end_scene_patch || options.refuse_devices_ms >= 0) && !d3d9_at_start) {
@@ -330,10 +335,10 @@ int main(int argc, char** argv) {
     if (options.game_sound && !start_game_sound()) {
         fail(3, "the game's own sound cannot be opened");
     }
-    if (options.load_plugin) {
-        load_plugin(options.occupy_plugin_base);
-    } else {
+    if (!options.load_plugin) {
         add_report({"plugin", "disabled"});
+    } else if (options.plugin_late_frames <= 0) {
+        load_plugin(options.occupy_plugin_base);
     }
 
     capture_on_window_thread(options.window_thread);
@@ -523,6 +528,9 @@ int main(int argc, char** argv) {
         }
         ++frames;
         frame_presented();
+        if (options.load_plugin && frames == options.plugin_late_frames) {
+            load_plugin(options.occupy_plugin_base);
+        }
         if (frames == options.mouse_storm_frames) {
             stop_mouse_storm();
         }

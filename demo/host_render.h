@@ -67,7 +67,8 @@ long test_present(HostRenderApi api, const std::uint8_t rgb[3]);
 // The render API's records for the report:
 //   bindings-changed <Presents after which the game's targets or viewport were others>
 //   old-device <references others than the host hold on the first device let go of>
-//   swap-chain <result of the last new flip-model swap chain> <references left on the old one>
+//   swap-chain <result of the last new flip-model swap chain> <references left on the old
+//              one at its release> <references others held on its back buffer then>
 //   present-test <result> <clean|drawn: what the back buffer held after it>
 //   texture-scenes <clean|drawn>
 void report_renderer(HostRenderApi api);

@@ -143,6 +143,13 @@ long d3d10_new_swap_chain() {
     target = nullptr;
     DXGI_SWAP_CHAIN_DESC desc{};
     swap_chain->GetDesc(&desc);
+    // What others hold on the back buffer: a view keeps it, and with it the
+    // swap chain on Windows.
+    ID3D10Texture2D* buffer = nullptr;
+    swap_chain->GetBuffer(0, __uuidof(ID3D10Texture2D), reinterpret_cast<void**>(&buffer));
+    buffer->AddRef();
+    const ULONG buffer_held = buffer->Release() - 1;
+    buffer->Release();
     device->Flush();  // destruction may be deferred until the device is flushed
     const ULONG left = swap_chain->Release();
     swap_chain = nullptr;
@@ -162,7 +169,8 @@ long d3d10_new_swap_chain() {
     factory->Release();
     adapter->Release();
     dxgi_device->Release();
-    swap_chain_record = hex(static_cast<std::uint32_t>(result)) + "\t" + std::to_string(left);
+    swap_chain_record = hex(static_cast<std::uint32_t>(result)) + "\t" + std::to_string(left) +
+                        "\t" + std::to_string(buffer_held);
     make_target();
     return result;
 }
