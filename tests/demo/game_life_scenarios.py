@@ -138,31 +138,36 @@ def swap_chain_made_anew_with_the_flip_model(build, folder):
     started_cleanly(run, "swap chain made anew")
     check(run.records("present-test") == [["0x0", "clean"]],
           "the overlay was drawn for a test Present", run)
-    check(run.records("swap-chain") == [["0x0", "0"]],
-          "the old swap chain was still referenced, or the flip-model one was refused", run)
+    check(run.records("swap-chain") == [["0x0", "0", "0"]],
+          "the old swap chain or its back buffer was still referenced, or the flip-model one "
+          "was refused", run)
     check(run.records("old-device") == [["0"]], "the old device is still referenced", run)
 
 
 def reset_while_the_fonts_are_built(build, folder):
-    """The game resets its device on its first frames, while the overlay's
-    fonts are still being rasterised for hundreds of kanji: the reset waits
+    """The plug-in is loaded into the running game, which resets its device
+    on the overlay's first frame, while the overlay's fonts are still being
+    rasterised for the thousands of kanji of its track names: the reset waits
     for them, and the control window then draws its text."""
     os.makedirs(os.path.join(folder, "Music"))
-    kanji = "".join(chr(code) for code in range(0x4E00, 0x4E00 + 1500))
-    for start in range(0, len(kanji), 60):  # 180 bytes a name: Linux allows 255
-        make_tone(os.path.join(folder, "Music", f"Band - {kanji[start:start + 60]}.wav"), 1, TONE)
+    tone = os.path.join(folder, "tone.wav")
+    make_tone(tone, 1, TONE)
+    # The whole block of unified ideographs, 80 to a name: 240 bytes, where
+    # Linux allows 255.
+    kanji = "".join(chr(code) for code in range(0x4E00, 0xA000))
+    for start in range(0, len(kanji), 80):
+        shutil.copy(tone, os.path.join(folder, "Music", f"{kanji[start:start + 80]}.wav"))
     fonts = os.path.join(folder, "zyn", "fonts")
     os.makedirs(fonts)
     for source, name in FONT_FILES:
         shutil.copy(source, os.path.join(fonts, name))
     run = run_host(build, folder, """
-        wait 1 frames
+        wait until subclassed      # the overlay's first frame
         reset
-        wait 1 frames
-        reset
-    """ + SHOW_OVERLAY, options=["--api", "d3d9"], game=None, host="zyn_demo_host_utf8.exe")
+    """ + SHOW_OVERLAY, options=["--api", "d3d9", "--plugin-late", "2"], game=None,
+                   host="zyn_demo_host_utf8.exe")
     started_cleanly(run, "reset while the fonts are built")
-    check(run.records("reset") == [["0x0"], ["0x0"]], "a reset failed", run)
+    check(run.records("reset") == [["0x0"]], "the reset failed", run)
 
 
 def mouse_capture_stays_the_games(build, folder):
