@@ -147,16 +147,18 @@ def swap_chain_made_anew_with_the_flip_model(build, folder):
 def reset_while_the_fonts_are_built(build, folder):
     """The plug-in is loaded into the running game, which resets its device
     on the overlay's first frame, while the overlay's fonts are still being
-    rasterised for the thousands of kanji of its track names: the reset waits
-    for them, and the control window then draws its text."""
+    rasterised for the tens of thousands of kanji and hangul of its track
+    names: the reset waits for them, and the control window then draws its
+    text."""
     os.makedirs(os.path.join(folder, "Music"))
     tone = os.path.join(folder, "tone.wav")
-    make_tone(tone, 1, TONE)
-    # The whole block of unified ideographs, 80 to a name: 240 bytes, where
-    # Linux allows 255.
-    kanji = "".join(chr(code) for code in range(0x4E00, 0xA000))
-    for start in range(0, len(kanji), 80):
-        shutil.copy(tone, os.path.join(folder, "Music", f"{kanji[start:start + 80]}.wav"))
+    make_tone(tone, 0.1, TONE)
+    # The unified ideographs, their first extension and the Hangul syllables,
+    # 80 to a name: 240 bytes, where Linux allows 255.
+    blocks = [(0x3400, 0x4DC0), (0x4E00, 0xA000), (0xAC00, 0xD7A4)]
+    text = "".join(chr(code) for first, end in blocks for code in range(first, end))
+    for start in range(0, len(text), 80):
+        shutil.copy(tone, os.path.join(folder, "Music", f"{text[start:start + 80]}.wav"))
     fonts = os.path.join(folder, "zyn", "fonts")
     os.makedirs(fonts)
     for source, name in FONT_FILES:
