@@ -18,8 +18,7 @@
 // frames of a source that is not the overlay's take no lock of Dear ImGui.
 // A render library's own presents (overlay/library_frames.h) are no frames.
 //
-//   if (overlay_takes_frame(render_d3d9, device, describe_d3d9_frame, false) &&
-//       overlay_frame_due())
+//   if (overlay_takes_frame(device, describe_d3d9_frame, false) && overlay_frame_due())
 //       run_overlay_frame([&](ImDrawData* data) { ImGui_ImplDX9_RenderDrawData(data); });
 #pragma once
 
