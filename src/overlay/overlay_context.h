@@ -34,7 +34,7 @@ void create_overlay_context(const std::vector<std::string>& texts = {});
 void start_building_overlay_fonts(const std::vector<std::string>& texts);
 
 // Returns once the atlas the builder makes is done; at once without one.
-// Render thread.
+// Under dear_imgui_lock: the frames and a device reset wait for it.
 void wait_for_overlay_fonts();
 
 // Dear ImGui's Latin ranges and every character of `texts` (UTF-8). The

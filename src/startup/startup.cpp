@@ -92,15 +92,12 @@ static void run_startup_steps(void*) {
     game_code_changed = true;
     // The names are known now; the game's render thread will only upload it.
     start_building_overlay_fonts(control_window_texts());
-    const RenderBinding binding = bind_render_hooks();
+    bind_render_hooks();
     report_step_done("render");
     hook_enable(all_hooks);
     report_step_done("enable");
-    // A render API loaded later, or one the overlay cannot draw into: the
-    // music must not depend on a first overlay frame that never comes.
-    if (binding != RenderBinding::bound) {
-        start_render_watch();
-    }
+    // Render APIs loaded later, and the music where no hooked frame comes.
+    start_render_watch();
 }
 
 static void on_startup_failure(void* module) {
