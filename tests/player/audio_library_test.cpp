@@ -61,7 +61,8 @@ TEST_F(AudioLibraryTest, DecodesAndPlaysEveryFormat) {
 }
 
 TEST_F(AudioLibraryTest, GivesTheTagsOfEveryFormatThatCarriesThem) {
-    for (const char* file : {"tagged.mp3", "tagged.ogg", "tagged.wav"}) {
+    for (const char* file : {"tagged.mp3", "tagged.ogg", "tagged.wav", "tagged.flac",
+                             "tagged.opus"}) {
         const AudioHandle stream = open_stream(test::audio_folder() / file);
         ASSERT_NE(stream, 0u) << file;
         const AudioTags tags = audio_stream_tags(stream);
