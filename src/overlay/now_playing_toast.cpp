@@ -8,7 +8,6 @@
 #include <string>
 
 #include "config/configuration.h"
-#include "overlay/control_window.h"
 #include "player/player.h"
 #include "startup/host_game.h"
 
@@ -44,7 +43,7 @@ void draw_now_playing_toast() {
     if (started != toast.tracks_seen) {
         toast.tracks_seen = started;
         if (toast_wanted()) {
-            toast.text = shown_text(copy_now_playing());
+            toast.text = copy_now_playing();
             toast.since = GetTickCount64();
             toast.showing = true;
         }

@@ -12,6 +12,7 @@
 #include "startup/host_game.h"
 #include "startup/log.h"
 #include "startup/message_box.h"
+#include "startup/text_encoding.h"
 
 PlayerState player;
 
@@ -262,7 +263,8 @@ void start_stream(const std::string& path, std::size_t channel) {
         BASS_StreamFree(slot);
     }
     const AudioHandle stream =
-        BASS_StreamCreateFile(FALSE, path.c_str(), 0, 0, BASS_STREAM_PRESCAN | BASS_SAMPLE_FLOAT);
+        BASS_StreamCreateFile(FALSE, wide_from_utf8(path).c_str(), 0, 0,
+                              BASS_STREAM_PRESCAN | BASS_SAMPLE_FLOAT | BASS_UNICODE);
     std::unique_lock pause(output_pause_lock);
     slot = stream;
     if (slot == 0) {

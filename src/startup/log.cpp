@@ -12,6 +12,23 @@ namespace {
 
 std::string log_line(const std::string& message) { return "[ INFO ] " + message + "\n"; }
 
+// Drops the UTF-8 character at the end of a text cut short, if the cut left
+// it unfinished.
+void drop_unfinished_character(std::string& text) {
+    std::size_t lead = text.size();
+    while (lead > 0 && (static_cast<unsigned char>(text[lead - 1]) & 0xC0) == 0x80) {
+        --lead;
+    }
+    if (lead == 0) {
+        return;
+    }
+    const auto first = static_cast<unsigned char>(text[--lead]);
+    const std::size_t length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
+    if (text.size() - lead < length) {
+        text.resize(lead);
+    }
+}
+
 }  // namespace
 
 void log_info(const std::string& message) {
@@ -42,8 +59,12 @@ std::string format_message(const char* format, ...) {
     char buffer[512] = {};
     va_list args;
     va_start(args, format);
-    std::vsnprintf(buffer, sizeof buffer, format, args);
+    const int length = std::vsnprintf(buffer, sizeof buffer, format, args);
     va_end(args);
     buffer[sizeof buffer - 1] = '\0';
-    return std::string(buffer);
+    std::string text(buffer);
+    if (length >= static_cast<int>(sizeof buffer) && text.size() == sizeof buffer - 1) {
+        drop_unfinished_character(text);  // it would show as a broken one
+    }
+    return text;
 }

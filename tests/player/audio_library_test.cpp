@@ -7,6 +7,7 @@
 #include "player/audio_library.h"
 #include "player/audio_test_support.h"
 #include "player/music_decoder.h"
+#include "startup/text_encoding.h"
 #include "support/test_support.h"
 
 // SDL_mixer's music mixer: what the output's callback runs for the music.
@@ -18,9 +19,9 @@ constexpr std::uint32_t STREAM_FLAGS = BASS_STREAM_PRESCAN | BASS_SAMPLE_FLOAT;
 constexpr int PERIOD_FRAMES = 2048;
 constexpr int BYTES_PER_FRAME = 4;  // the output's signed 16-bit stereo
 
+// By its wide path, as the player opens its tracks.
 AudioHandle open_stream(const std::filesystem::path& file) {
-    const std::string path = file.string();
-    return BASS_StreamCreateFile(FALSE, path.c_str(), 0, 0, STREAM_FLAGS);
+    return BASS_StreamCreateFile(FALSE, file.c_str(), 0, 0, STREAM_FLAGS | BASS_UNICODE);
 }
 
 struct AudioLibraryTest : ::testing::Test {
@@ -75,6 +76,32 @@ TEST_F(AudioLibraryTest, GivesTheTagsOfEveryFormatThatCarriesThem) {
         open_stream(test::audio_folder() / test::audio_fixtures().at(0).file);
     EXPECT_EQ(audio_stream_tags(untagged).title, "");
     EXPECT_TRUE(BASS_StreamFree(untagged));
+}
+
+// Any name, by its wide path; and while it plays a tag editor may rewrite the
+// file, and the player may delete it.
+TEST_F(AudioLibraryTest, OpensFilesOfAnyNameAndSharesThemWhileTheyPlay) {
+    test::TempFolder folder;
+    const std::filesystem::path file = folder.path / L"\u8868 \u0416 \U0001F3B5.wav";
+    test::write_tone_wav(file, 2);
+    const AudioHandle stream = open_stream(file);
+    ASSERT_NE(stream, 0u);
+    ASSERT_TRUE(BASS_ChannelPlay(stream, FALSE));
+    const HANDLE editor = CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                                      nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_NE(editor, INVALID_HANDLE_VALUE) << GetLastError();
+    CloseHandle(editor);
+    EXPECT_TRUE(DeleteFileW(file.c_str())) << GetLastError();
+    EXPECT_EQ(BASS_ChannelIsActive(stream), BASS_ACTIVE_PLAYING);
+    EXPECT_TRUE(BASS_StreamFree(stream));
+
+    // Without the flag, a path in the ANSI code page.
+    const std::filesystem::path western = folder.path / L"J\u00F6rg.wav";
+    test::write_tone_wav(western, 0.5);
+    const std::string ansi = ansi_from_wide(western.wstring());
+    const AudioHandle by_ansi = BASS_StreamCreateFile(FALSE, ansi.c_str(), 0, 0, STREAM_FLAGS);
+    EXPECT_NE(by_ansi, 0u);
+    EXPECT_TRUE(BASS_StreamFree(by_ansi));
 }
 
 TEST_F(AudioLibraryTest, AStreamIsActiveUntilItsEndAndHeldWhileTheOutputIs) {
