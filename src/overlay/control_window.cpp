@@ -4,6 +4,7 @@
 
 #include "config/playlist.h"
 #include "overlay/input_hook.h"
+#include "overlay/overlay_context.h"
 #include "player/now_playing_text.h"
 #include "player/player.h"
 #include "startup/log.h"
@@ -56,6 +57,7 @@ void draw_control_window() {
         // Unformatted: a '%' in a track's name is shown as it is.
         const std::string listening = format_message(
             "Listening: %s on %s", copy_now_playing().c_str(), playlist.name.c_str());
+        overlay_fonts_cover(listening);  // a name from tags may bring new letters
         ImGui::TextUnformatted(listening.c_str());
         ImGui::EndMainMenuBar();
     }

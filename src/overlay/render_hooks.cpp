@@ -91,6 +91,17 @@ void set_up_overlay(std::int32_t api, HWND window, InitBackend init_backend) {
     overlay_ready = true;
 }
 
+// The backend makes it anew from the atlas at its next new frame.
+void drop_font_texture() {
+    switch (active_render_api) {
+    case render_d3d9: ImGui_ImplDX9_InvalidateDeviceObjects(); break;
+    case render_d3d10: ImGui_ImplDX10_InvalidateDeviceObjects(); break;
+    case render_d3d11: ImGui_ImplDX11_InvalidateDeviceObjects(); break;
+    case render_opengl: ImGui_ImplOpenGL3_DestroyDeviceObjects(); break;
+    default: break;
+    }
+}
+
 // Mouse buttons and keys reach Dear ImGui as messages all the time, and the
 // back end reads the mouse position and the modifiers anew at each frame;
 // typed text, though, was the game's.
@@ -115,6 +126,9 @@ void run_overlay_frame() {
     }
     window_shown_last_frame = window_shown;
     wait_for_overlay_fonts();
+    if (swap_in_rebuilt_overlay_fonts()) {
+        drop_font_texture();
+    }
     // Under a toast alone the game's cursor stays the game's.
     ImGuiIO& io = ImGui::GetIO();
     io.ConfigFlags = window_shown ? io.ConfigFlags & ~ImGuiConfigFlags_NoMouseCursorChange
