@@ -29,7 +29,7 @@ bool convert_ansi_tokens(IniDocument* doc, unsigned code_page) {
 
 }  // namespace
 
-IniDocument* ini_doc_from_file_bytes(std::string_view bytes, unsigned ansi_code_page) {
+IniDocument* configuration_from_bytes(std::string_view bytes, unsigned ansi_code_page) {
     if (bytes.starts_with(UTF8_BYTE_ORDER_MARK)) {
         bytes.remove_prefix(UTF8_BYTE_ORDER_MARK.size());
         return ini_doc_from_text(bytes.data(), bytes.size());
@@ -58,7 +58,7 @@ IniDocument* read_configuration_file(const std::string& path) {
             if (bytes.empty() || (ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()),
                                            &read, nullptr) &&
                                   read == bytes.size())) {
-                doc = ini_doc_from_file_bytes(bytes);
+                doc = configuration_from_bytes(bytes);
             } else if (GetLastError() == ERROR_SUCCESS) {
                 SetLastError(ERROR_READ_FAULT);  // the file shrank while it was read
             }

@@ -22,7 +22,7 @@ inline constexpr std::string_view UTF8_BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 
 // The document of the file's bytes, as above; `ansi_code_page` is the one an
 // older file is in (0: the system's).
-IniDocument* ini_doc_from_file_bytes(std::string_view bytes, unsigned ansi_code_page = 0);
+IniDocument* configuration_from_bytes(std::string_view bytes, unsigned ansi_code_page = 0);
 
 // Reads the whole file. nullptr when it cannot be opened or read whole (a
 // folder, no permission); GetLastError then tells why. An empty file gives

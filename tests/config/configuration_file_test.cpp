@@ -86,7 +86,7 @@ TEST(ConfigurationFile, ReadsUtf8WithOrWithoutTheMarkAndOlderAnsiFiles) {
         {"ASCII", "[core]\nplaylist = Music\n", 1252, {"[core", "playlist", "Music"}},
     };
     for (const Case& c : cases) {
-        Document doc(ini_doc_from_file_bytes(c.bytes, c.code_page));
+        Document doc(configuration_from_bytes(c.bytes, c.code_page));
         ASSERT_TRUE(doc) << c.what;
         EXPECT_EQ(tokens(doc.get()), c.tokens) << c.what;
     }
