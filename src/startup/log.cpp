@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "startup/log_file.h"
+#include "startup/text_encoding.h"
 
 namespace {
 
@@ -44,14 +45,15 @@ void log_info(const std::string& message) {
 void log_note(const std::string& message) { log_file_append(log_line(message)); }
 
 std::string windows_error_text(unsigned long code) {
-    char text[256] = {};
-    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                  nullptr, code, 0, text, sizeof text, nullptr);
-    while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r' ||
-                          text[length - 1] == ' ')) {
+    // Wide, for the UTF-8 log, in whatever language Windows speaks.
+    wchar_t text[256] = {};
+    DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                  nullptr, code, 0, text, 256, nullptr);
+    while (length > 0 && (text[length - 1] == L'\n' || text[length - 1] == L'\r' ||
+                          text[length - 1] == L' ')) {
         --length;
     }
-    std::string result(text, length);
+    std::string result = utf8_from_wide(std::wstring_view(text, length));
     return (result.empty() ? "Error" : result) + " (" + std::to_string(code) + ")";
 }
 
