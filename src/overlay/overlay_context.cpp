@@ -212,7 +212,7 @@ bool swap_in_rebuilt_overlay_fonts() {
     }
     CloseHandle(rebuild.builder);
     ImGuiIO& io = ImGui::GetIO();
-    IM_DELETE(io.Fonts);  // between frames nothing points into it
+    IM_DELETE(io.Fonts);  // between frames nothing reads it; the next one takes the new
     io.Fonts = rebuild.atlas;
     fonts_in_use.drawn = std::move(rebuild.characters);
     rebuild = FontBuild{};
