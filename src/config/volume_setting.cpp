@@ -5,6 +5,7 @@
 #include <string>
 
 #include "config/configuration.h"
+#include "config/configuration_file.h"
 #include "config/ini_document.h"
 
 std::int32_t volume_from_text(const char* text) {
@@ -28,7 +29,7 @@ bool store_volume(std::int32_t volume) {
     // A file the player removed is not made again with nothing but the
     // volume: the next start creates it whole.
     SetLastError(ERROR_SUCCESS);
-    IniDocument* doc = ini_doc_read_file(config_path.c_str());
+    IniDocument* doc = read_configuration_file(config_path);
     if (!doc) {
         if (GetLastError() == ERROR_SUCCESS) {
             SetLastError(ERROR_READ_FAULT);
@@ -37,7 +38,7 @@ bool store_volume(std::int32_t volume) {
     }
     const std::string text = std::to_string(volume);
     bool stored = ini_doc_put(doc, "core", "volume", text.c_str()) &&
-                  ini_doc_write_file(doc, config_path.c_str());
+                  write_configuration_file(doc, config_path);
     const DWORD error = GetLastError();
     ini_doc_free(doc);
     SetLastError(error);

@@ -15,6 +15,6 @@ std::int32_t volume_from_text(const char* text);
 
 // Puts `volume` into the file at config_path, read again first so that what
 // the player edited while the game runs stays, and written in one piece
-// (ini_doc_write_file). False, with the file as it was, when it is missing,
+// (write_configuration_file). False, with the file as it was, when it is missing,
 // cannot be read or cannot be written (read-only): GetLastError tells why.
 bool store_volume(std::int32_t volume);

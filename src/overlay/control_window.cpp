@@ -1,12 +1,10 @@
 #include "overlay/control_window.h"
 
-#include <windows.h>
-
-#include <algorithm>
 #include <string>
 
 #include "config/playlist.h"
 #include "overlay/input_hook.h"
+#include "overlay/overlay_context.h"
 #include "player/now_playing_text.h"
 #include "player/player.h"
 #include "startup/log.h"
@@ -44,24 +42,6 @@ void show_actions_menu() {
 
 }  // namespace
 
-std::string shown_text(const std::string& text) {
-    const bool plain_ascii = std::all_of(text.begin(), text.end(),
-                                         [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (plain_ascii || GetACP() == CP_UTF8) {
-        return text;
-    }
-    const int size = static_cast<int>(text.size());
-    const int wide_size = MultiByteToWideChar(CP_ACP, 0, text.data(), size, nullptr, 0);
-    std::wstring wide(wide_size, L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text.data(), size, wide.data(), wide_size);
-    const int utf8_size =
-        WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_size, nullptr, 0, nullptr, nullptr);
-    std::string utf8(utf8_size, '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_size, utf8.data(), utf8_size, nullptr,
-                        nullptr);
-    return utf8;
-}
-
 void draw_control_window() {
     const bool hidden = overlay_hidden.load();
     // While shown, the game's own cursor may be hidden: Dear ImGui draws one.
@@ -76,16 +56,17 @@ void draw_control_window() {
         // Unformatted: a '%' in a track's name is shown as it is.
         const std::string listening = format_message(
             "Listening: %s on %s", copy_now_playing().c_str(), playlist.name.c_str());
-        ImGui::TextUnformatted(shown_text(listening).c_str());
+        overlay_fonts_cover(listening);  // a name from tags may bring new letters
+        ImGui::TextUnformatted(listening.c_str());
         ImGui::EndMainMenuBar();
     }
     ImGui::End();
 }
 
 std::vector<std::string> control_window_texts() {
-    std::vector<std::string> texts{shown_text(playlist.name)};
+    std::vector<std::string> texts{playlist.name};
     for (const Track& track : playlist.tracks) {
-        texts.push_back(shown_text(track_display_name(track.path)));
+        texts.push_back(track_display_name(track.path));
     }
     return texts;
 }
@@ -95,7 +76,7 @@ void show_track_list_menu() {
         return;
     }
     for (const Track& track : playlist.tracks) {
-        ImGui::Text("%s", shown_text(track_display_name(track.path)).c_str());
+        ImGui::Text("%s", track_display_name(track.path).c_str());
     }
     ImGui::EndMenu();
 }

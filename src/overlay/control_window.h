@@ -29,10 +29,5 @@ void draw_control_window();
 // tracks' names and the playlist's. For the font atlas.
 std::vector<std::string> control_window_texts();
 
-// A player's text (a track or playlist name, in the ANSI code page, as Windows
-// gave it to the scan) as Dear ImGui reads it, UTF-8. Unconverted, "Sigur
-// R\xf3s" would show as "Sigur R?s".
-std::string shown_text(const std::string& text);
-
 // The "Playlist" menu; called inside the menu bar.
 void show_track_list_menu();

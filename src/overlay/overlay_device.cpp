@@ -193,6 +193,17 @@ IUnknown* move_overlay(const FrameSource& source, void* key) {
 // typed text, though, was the game's.
 void forget_typed_text() { ImGui::GetIO().ClearInputCharacters(); }
 
+// The back end makes it anew from the atlas at its next new frame.
+void drop_font_texture() {
+    switch (active_render_api) {
+    case render_d3d9: ImGui_ImplDX9_InvalidateDeviceObjects(); break;
+    case render_d3d10: ImGui_ImplDX10_InvalidateDeviceObjects(); break;
+    case render_d3d11: ImGui_ImplDX11_InvalidateDeviceObjects(); break;
+    case render_opengl: ImGui_ImplOpenGL3_DestroyDeviceObjects(); break;
+    default: break;
+    }
+}
+
 }  // namespace
 
 bool overlay_takes_frame(void* key, DescribeFrame describe, bool check) {
@@ -279,6 +290,9 @@ ImDrawData* build_overlay_frame() {
     }
     window_shown_last_frame = window_shown;
     wait_for_overlay_fonts();
+    if (swap_in_rebuilt_overlay_fonts()) {
+        drop_font_texture();
+    }
     // Under a toast alone the game's cursor stays the game's.
     ImGuiIO& io = ImGui::GetIO();
     io.ConfigFlags = window_shown ? io.ConfigFlags & ~ImGuiConfigFlags_NoMouseCursorChange

@@ -146,8 +146,14 @@ Mix_MusicType type_of_extension(const std::string& path) {
     if (extension == "wav" || extension == "aif" || extension == "aiff") {
         return MUS_WAV;
     }
-    if (extension == "ogg") {
+    if (extension == "ogg" || extension == "oga") {
         return MUS_OGG;
+    }
+    if (extension == "flac") {
+        return MUS_FLAC;
+    }
+    if (extension == "opus") {
+        return MUS_OPUS;
     }
     return MUS_NONE;
 }
@@ -180,7 +186,7 @@ SDL_AudioDeviceID open_music_output(int rate) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         return 0;
     }
-    Mix_Init(MIX_INIT_MP3 | MIX_INIT_OGG);
+    Mix_Init(MIX_INIT_MP3 | MIX_INIT_OGG | MIX_INIT_FLAC | MIX_INIT_OPUS);
     if (Mix_OpenAudioDevice(rate, AUDIO_S16SYS, 2, DEVICE_PERIOD_FRAMES, nullptr, 0) != 0) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return 0;

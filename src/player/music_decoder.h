@@ -63,7 +63,7 @@ struct OpenedMusic {
 // Opens `source` (taken over: closed by free_music, or at once when
 // refused) with the decoder its content names, else with the one the
 // extension of `path` names ("mp1", "mp2", "mp3", "wav", "aif", "aiff",
-// "ogg", in any case).
+// "ogg", "oga", "flac", "opus", in any case).
 OpenedMusic open_music(SDL_RWops* source, const std::string& path);
 
 // Frees the music (stopping it when it sounds) and its file.

@@ -54,8 +54,11 @@ void detect_game() {
 
 static void open_debug_console() {
     std::ios_base::sync_with_stdio(false);
-    AllocConsole();
+    const bool own_console = AllocConsole();
     SetConsoleTitleA("ZYN Debug Console");
+    if (own_console) {
+        SetConsoleOutputCP(CP_UTF8);  // the log lines' names are UTF-8; a game's console keeps its own
+    }
     std::freopen("CONOUT$", "w", stdout);
     std::freopen("CONIN$", "r", stdin);
     // Without the sync the C++ stream keeps its own buffer, and a handful of

@@ -22,12 +22,16 @@ def read_log(folder):
     path = os.path.join(folder, LOG)
     if not os.path.isfile(path):
         return []
-    with open(path, encoding="latin-1") as text:
+    with open(path, encoding="utf-8") as text:
         return text.read().splitlines()
 
 
 def has_line(lines, start):
     return any(line.startswith("[ INFO ] " + start) for line in lines)
+
+
+# Not in the ANSI code page: the log shows it as it is, in UTF-8.
+BROKEN = "Band - \u0411\u0440\u043e\u043a\u0435\u043d.ogg"
 
 
 def game_1_with_a_bad_track(folder):
@@ -38,7 +42,7 @@ def game_1_with_a_bad_track(folder):
     make_tone(os.path.join(folder, "Music", "Band - Liar.wav"), 1, 440)
     os.rename(os.path.join(folder, "Music", "Band - Liar.wav"),
               os.path.join(folder, "Music", "Band - Liar.mp3"))
-    with open(os.path.join(folder, "Music", "Band - Broken.ogg"), "wb") as broken:
+    with open(os.path.join(folder, "Music", BROKEN), "wb") as broken:
         broken.write(b"OggS" + bytes(range(256)) * 8)
 
 
@@ -110,7 +114,7 @@ def log_tells_what_happened(build, folder):
                   run)
         if name == "game 1, a bad track":
             failure = next(line for line in lines if "Can't open " in line)
-            check(re.search(r"Band - Broken\.ogg: \S", failure) is not None,
+            check(re.search(re.escape(BROKEN) + r": \S", failure) is not None,
                   f"{name}: the failure names no file and reason: {failure}", run)
             check(not any("Liar" in line for line in lines),
                   f"{name}: the file whose extension lies did not play", run)

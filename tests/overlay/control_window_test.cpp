@@ -120,22 +120,19 @@ TEST_F(ControlWindowTest, TheListeningLineShowsNamesAsTheyAre) {
     }
 }
 
-// Windows gives the names in its ANSI code page: here Wine's default, 1252.
-TEST_F(ControlWindowTest, NamesInTheCodePageAreShownInTheirOwnLetters) {
-    if (GetACP() != 1252) {
-        GTEST_SKIP() << "the ANSI code page is " << GetACP() << ", not 1252";
-    }
+// Names are UTF-8, whatever the ANSI code page.
+TEST_F(ControlWindowTest, NamesAreShownInTheirOwnLetters) {
     show();
     {
         std::lock_guard text(player.text_lock);
-        player.now_playing = "Sigur R\xf3s - Hopp\xedpolla";
+        player.now_playing = "Sigur R\xC3\xB3s - Hopp\xC3\xADpolla";
     }
-    playlist.name = "M\xfasica";
+    playlist.name = "M\xC3\xBAsica";
     EXPECT_TRUE(test::find_on_screen(test::run_overlay_frame(),
                                      "Listening: Sigur Rós - Hoppípolla on Música"));
 
-    playlist.folder = "C:\\M\xfasica";
-    playlist.tracks = {{"C:\\M\xfasica\\Bj\xf6rk - J\xf3ga.mp3", "ALL"}};
+    playlist.folder = "C:\\M\xC3\xBAsica";
+    playlist.tracks = {{"C:\\M\xC3\xBAsica\\Bj\xC3\xB6rk - J\xC3\xB3ga.flac", "ALL"}};
     open_menu("Playlist");
     const ImGuiWindow* menu = ImGui::FindWindowByName("##Menu_00");
     ASSERT_NE(menu, nullptr);
