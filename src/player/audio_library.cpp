@@ -198,17 +198,18 @@ AudioHandle BASS_StreamCreateFile(BOOL memory, const void* file, std::uint64_t o
     if (output.device.load() == 0) {
         return 0;
     }
+    const std::string name = utf8_from_wide(path);
     if (audio_open_starting) {
-        audio_open_starting(path.c_str());
+        audio_open_starting(name.c_str());
     }
     // Decoding the headers can take a while; the output stays free for it.
-    const OpenedMusic music = open_music(open_music_file(path.c_str()), utf8_from_wide(path));
+    const OpenedMusic music = open_music(open_music_file(path.c_str()), name);
     if (music.music == nullptr) {
         return 0;
     }
     std::lock_guard guard(output.lock);
     const AudioHandle handle = new_handle();
-    output.streams[handle] = Stream{music};
+    output.streams[handle] = Stream{music, {}, {}};
     return handle;
 }
 

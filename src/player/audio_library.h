@@ -95,7 +95,7 @@ bool audio_output_lost();
 
 // Null in the plug-in; a test build sets it to hold an open where it starts.
 // Called on the thread that opens, with nullptr before the output's device
-// is opened and with the file's narrow path before a stream's file is.
+// is opened and with the file's UTF-8 path before a stream's file is.
 extern void (*audio_open_starting)(const char* file);
 
 // Streams created and not yet freed: what a leak would leave behind.
