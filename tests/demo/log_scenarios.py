@@ -77,7 +77,9 @@ CASES = [
     ("game 1, no audio device", None, ["--api", "d3d9"], "SPEED2.exe",
      {"SDL_AUDIODRIVER": "no-such-driver"}, "wait 2 frames\n", ["No audio output: "]),
     ("universal mode, an API the overlay cannot draw into", None,
-     ["--api", "none", "--load-module", "vulkan-1.dll"], None, {}, "wait 1 frames\n",
+     # The render APIs are bound on a thread of their own: the host waits for it.
+     ["--api", "none", "--load-module", "vulkan-1.dll"], None, {},
+     "wait until file zyn.x86.log Render API: Vulkan\n",
      ["No game found! Switching to universal mode.",
       "Render API: Vulkan, which the overlay cannot draw into"]),
     ("read-only configuration", read_only_configuration, ["--api", "none"], "SPEED2.exe", {},

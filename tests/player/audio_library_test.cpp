@@ -300,7 +300,8 @@ std::string flac_file(std::uint32_t rate, std::uint64_t total_samples) {
 }
 
 // FLAC within the limits every decoder keeps: a rate from 8 to 384 kHz, and a
-// declared length above zero and of at most a day.
+// declared length of at most a day; FLAC may leave it unknown (0), as a file
+// written as a stream does.
 TEST_F(AudioLibraryTest, FlacKeepsTheDecodersLimits) {
     test::TempFolder folder;
     const struct {
@@ -309,7 +310,7 @@ TEST_F(AudioLibraryTest, FlacKeepsTheDecodersLimits) {
         bool plays;
     } cases[] = {
         {8000, 4096, true},          {7999, 4096, false},           {384000, 4096, true},
-        {384001, 4096, false},       {655350, 4096, false},         {44100, 0, false},
+        {384001, 4096, false},       {655350, 4096, false},         {44100, 0, true},
         {8000, 8000 * 86400, true},  {8000, 8000 * 86400 + 1, false},
     };
     for (const auto& c : cases) {

@@ -61,7 +61,7 @@ void play_input(const std::uint8_t* data, std::size_t size) {
     if (music.music == nullptr) {
         return;
     }
-    FUZZ_CHECK(music.seconds > 0 && music.seconds <= MAX_TRACK_SECONDS);
+    FUZZ_CHECK(declared_length_allowed(music.seconds, Mix_GetMusicType(music.music)));
     int periods = 0;
     if (Mix_PlayMusic(music.music, 1) == 0) {
         while (periods < MAX_PERIODS && Mix_PlayingMusic()) {
