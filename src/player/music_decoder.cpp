@@ -162,6 +162,24 @@ Mix_MusicType type_of_extension(const std::string& path) {
 
 // SDL_mixer's decoders reach SDL's converter through this (the linker sends
 // their calls here); `__real_` is SDL's own.
+namespace {
+// Set where the rate limit refused a stream on this thread. A decoder may
+// make its stream while it reads the headers and, refused, still open (FLAC
+// does): the open then fails here, as it does for the others.
+thread_local bool stream_rate_refused = false;
+
+// Mix_LoadMUSType_RW, failing where a stream's rate was refused meanwhile.
+Mix_Music* load_music(SDL_RWops* reader, Mix_MusicType type) {
+    stream_rate_refused = false;
+    Mix_Music* music = Mix_LoadMUSType_RW(reader, type, SDL_FALSE);
+    if (music != nullptr && stream_rate_refused) {
+        Mix_FreeMusic(music);
+        return nullptr;
+    }
+    return music;
+}
+}  // namespace
+
 extern "C" {
 SDL_AudioStream* SDLCALL __real_SDL_NewAudioStream(SDL_AudioFormat, Uint8, int, SDL_AudioFormat,
                                                    Uint8, int);
@@ -173,6 +191,7 @@ SDL_AudioStream* SDLCALL __wrap_SDL_NewAudioStream(SDL_AudioFormat source_format
     if (!sample_rate_allowed(source_rate) || !sample_rate_allowed(output_rate)) {
         SDL_SetError("Sample rate of %d Hz refused", sample_rate_allowed(source_rate) ? output_rate
                                                                                     : source_rate);
+        stream_rate_refused = true;
         return nullptr;
     }
     return __real_SDL_NewAudioStream(source_format, source_channels, source_rate, output_format,
@@ -209,10 +228,10 @@ OpenedMusic open_music(SDL_RWops* source, const std::string& path) {
     if (opened.reader == nullptr) {
         return {};
     }
-    opened.music = Mix_LoadMUSType_RW(opened.reader, MUS_NONE, SDL_FALSE);
+    opened.music = load_music(opened.reader, MUS_NONE);
     const Mix_MusicType type = type_of_extension(path);
     if (opened.music == nullptr && type != MUS_NONE) {
-        opened.music = Mix_LoadMUSType_RW(opened.reader, type, SDL_FALSE);
+        opened.music = load_music(opened.reader, type);
     }
     if (opened.music != nullptr) {
         opened.seconds = Mix_MusicDuration(opened.music);
