@@ -134,7 +134,7 @@ def volume_set_just_before_quitting_is_kept(build, folder):
         drag 89 53 130 53          # and past its end
         quit
     """)
-    written = read(ini).decode("latin-1")
+    written = read(ini)
     check('volume = "100"' in written, f"the file after the quit:\n{written}", run)
     check(not os.path.exists(ini + ".new"), "a replacement file was left", run)
 
