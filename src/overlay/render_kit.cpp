@@ -22,6 +22,8 @@ std::vector<const char*> modules_of(RenderApi api) {
     case render_d3d10: return {"d3d10.dll", "dxgi.dll"};
     case render_d3d11: return {"d3d11.dll"};
     case render_opengl: return {"opengl32.dll"};
+    case render_d3d12: return {"d3d12.dll"};
+    case render_vulkan: return {"vulkan-1.dll"};
     default: return {};
     }
 }

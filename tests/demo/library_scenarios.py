@@ -13,7 +13,7 @@ import subprocess
 import sys
 import tempfile
 
-from scenario_support import captured_sound, check, frequency, loudness, run_host, run_scenarios
+from scenario_support import captured_sound, check, loudness, run_host, run_scenarios
 
 SECONDS = 2
 # The locales Wine starts in, and the ANSI code page each gives a program.
@@ -42,25 +42,39 @@ def make_track(path, tone):
 
 
 def tone_runs(capture, tones):
-    """The tones heard, in order, as (tone, seconds): 100 ms blocks that hold
-    one of `tones` at the loudness of a track, a run of one tone going on over
-    up to three blocks of anything else (an output the emulator held up)."""
+    """The tones heard, in order, as (tone, seconds of sound). A decoder that
+    the emulator cannot run in real time leaves the output short: silent gaps
+    inside a track. So each 100 ms block is measured on its 10 ms pieces at a
+    track's loudness, and a run counts the samples that sound; a run of one
+    tone goes on over up to three blocks of anything else."""
     samples = captured_sound(capture)
     runs = []
     gap = 0
     for start in range(0, len(samples) - 4410, 4410):
-        block = samples[start:start + 4410]
-        heard = frequency(block)
+        crossings = sounding = measured = 0
+        for piece_start in range(start, start + 4410, 441):
+            piece = samples[piece_start:piece_start + 441]
+            if loudness(piece) < 300:
+                continue
+            measured += len(piece)
+            crossings += sum(1 for a, b in zip(piece, piece[1:]) if a < 0 <= b)
+            sounding += sum(1 for v in piece if v != 0)
+        if measured < 2205:
+            gap += 1
+            continue
+        heard = crossings * 44100 / measured
         tone = min(tones, key=lambda t: abs(t - heard))
-        if loudness(block) < 300 or abs(tone - heard) > tone * 0.03:
+        # One crossing more or less in what was measured, or 3 %.
+        if abs(tone - heard) > max(tone * 0.03, 1.5 * 44100 / measured):
             gap += 1
             continue
         if runs and runs[-1][0] == tone and gap <= 3:
-            runs[-1][1] += 1
+            runs[-1][1] += sounding
         else:
-            runs.append([tone, 1])
+            runs.append([tone, sounding])
         gap = 0
-    return [(tone, blocks / 10) for tone, blocks in runs]
+    # Less than 0.3 s: the edge of a track, blended with the next.
+    return [(tone, round(count / 44100, 2)) for tone, count in runs if count >= 0.3 * 44100]
 
 
 def check_every_track_heard(run, capture, tracks, what):

@@ -126,8 +126,9 @@ def japanese_tags_show_in_the_toast(build, folder):
     first, second = (ink_mask(image, line, width) for image, line in toasts)
     differ = [x for x in range(width)
               if any(row[x] != other[x] for row, other in zip(first, second))]
-    # The artist and " - " take about 80 pixels in the 18-pixel font.
-    check(differ and differ[0] > 50,
+    # The artist and " - " take about 47 pixels in the toast's font; its three
+    # kana alone take over 30.
+    check(differ and differ[0] > 30,
           f"the two titles are not drawn apart after their common start: {differ[:5]}", run)
 
 

@@ -3,8 +3,6 @@
 
 #include <windows.h>
 
-#include <SDL_mixer.h>
-
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -21,10 +19,6 @@
 #include "support/test_support.h"
 
 namespace {
-
-// The level the audio library last gave its mixer: what set_volume leaves.
-int mixer_level() { return Mix_VolumeMusic(-1); }
-int mixer_level_for(int volume) { return (volume * 100 * MIX_MAX_VOLUME + 5000) / 10000; }
 
 // The overlay's own context, made in a scratch working directory without
 // fonts, over a playlist of three tracks that are never opened: the audio
@@ -158,7 +152,9 @@ TEST_F(ControlWindowTest, ThePlaylistMenuListsEveryTrackInScanOrder) {
     EXPECT_TRUE(test::screen_lines(*menu->DrawList).empty());
 }
 
-TEST_F(ControlWindowTest, TheSliderSetsTheVolumeInEachFrameItChangesIn) {
+// The window only tells the player: the player thread, not running here,
+// hands the volume to the output and starts the next track.
+TEST_F(ControlWindowTest, TheSliderSetsThePlayersVolumeAsItMoves) {
     show();
     const ImDrawData& menu = open_menu("Actions");
     ASSERT_TRUE(test::find_on_screen(menu, "Audio Controls"));
@@ -175,40 +171,33 @@ TEST_F(ControlWindowTest, TheSliderSetsTheVolumeInEachFrameItChangesIn) {
     test::run_overlay_frame();  // a click in the middle: about half
     EXPECT_NE(player.volume.load(), 25);
     EXPECT_NEAR(player.volume.load(), 50, 10);
-    EXPECT_EQ(mixer_level(), mixer_level_for(player.volume.load()));
 
     io.MousePos.x += 200;  // dragged past the right end
     test::run_overlay_frame();
     EXPECT_EQ(player.volume.load(), 100);
-    EXPECT_EQ(mixer_level(), mixer_level_for(100));
-
-    Mix_VolumeMusic(7);  // held still: no change, no call
-    test::run_overlay_frame();
-    EXPECT_EQ(mixer_level(), 7);
 
     io.MousePos.x -= 400;  // past the left end
     test::run_overlay_frame();
     EXPECT_EQ(player.volume.load(), 0);
-    EXPECT_EQ(mixer_level(), 0);
     io.MouseDown[0] = false;
     test::run_overlay_frame();
 }
 
-TEST_F(ControlWindowTest, SkipStopsTheTrackAndStartsTheNextOne) {
+TEST_F(ControlWindowTest, SkipAsksThePlayerForTheNextTrackOncePerClick) {
     {
         std::lock_guard text(player.text_lock);
         player.now_playing = "Playing Before";
     }
     show();
+    const std::uint32_t asked = player.skips_asked.load();
     const auto skip = test::find_on_screen(open_menu("Actions"), "Skip");
     ASSERT_TRUE(skip);
     test::click_at(skip->center());
-
-    // Stopped first ("N/A"), then the next track of the order named itself.
-    const std::string next = track_display_name(playlist.tracks[order[position]].path);
-    EXPECT_EQ(copy_now_playing(), next);
-    EXPECT_NE(next, "Playing Before");
-    EXPECT_TRUE(test::find_on_screen(test::run_overlay_frame(), "Listening: " + next + " on Music"));
+    EXPECT_EQ(player.skips_asked.load(), asked + 1);
+    test::run_overlay_frame();
+    EXPECT_EQ(player.skips_asked.load(), asked + 1);
+    EXPECT_TRUE(
+        test::find_on_screen(test::run_overlay_frame(), "Listening: Playing Before on Music"));
 }
 
 TEST_F(ControlWindowTest, NoSettingsFileIsWritten) {
