@@ -44,35 +44,34 @@ def make_track(path, tone):
 def tone_runs(capture, tones):
     """The tones heard, in order, as (tone, seconds of sound). A decoder that
     the emulator cannot run in real time leaves the output short: silent gaps
-    inside a track. So each 100 ms block is measured on its 10 ms pieces at a
-    track's loudness, and a run counts the samples that sound; a run of one
+    inside a track. So the pitch of each 100 ms block is measured on its 10 ms
+    pieces at a track's loudness, and a run counts the samples that sound; a run of one
     tone goes on over up to three blocks of anything else."""
     samples = captured_sound(capture)
     runs = []
     gap = 0
+    gap_sound = 0  # what sounded in those blocks
     for start in range(0, len(samples) - 4410, 4410):
-        crossings = sounding = measured = 0
-        for piece_start in range(start, start + 4410, 441):
-            piece = samples[piece_start:piece_start + 441]
-            if loudness(piece) < 300:
-                continue
-            measured += len(piece)
-            crossings += sum(1 for a, b in zip(piece, piece[1:]) if a < 0 <= b)
-            sounding += sum(1 for v in piece if v != 0)
-        if measured < 2205:
-            gap += 1
-            continue
-        heard = crossings * 44100 / measured
+        block = samples[start:start + 4410]
+        crossings = measured = 0
+        for piece_start in range(0, 4410, 441):
+            piece = block[piece_start:piece_start + 441]
+            if loudness(piece) >= 300:
+                measured += len(piece)
+                crossings += sum(1 for a, b in zip(piece, piece[1:]) if a < 0 <= b)
+        sounding = sum(1 for v in block if v != 0)
+        heard = crossings * 44100 / measured if measured >= 2205 else 0
         tone = min(tones, key=lambda t: abs(t - heard))
         # One crossing more or less in what was measured, or 3 %.
-        if abs(tone - heard) > max(tone * 0.03, 1.5 * 44100 / measured):
+        if not heard or abs(tone - heard) > max(tone * 0.03, 1.5 * 44100 / measured):
             gap += 1
+            gap_sound += sounding
             continue
         if runs and runs[-1][0] == tone and gap <= 3:
-            runs[-1][1] += sounding
+            runs[-1][1] += gap_sound + sounding
         else:
             runs.append([tone, sounding])
-        gap = 0
+        gap = gap_sound = 0
     # Less than 0.3 s: the edge of a track, blended with the next.
     return [(tone, round(count / 44100, 2)) for tone, count in runs if count >= 0.3 * 44100]
 
@@ -100,8 +99,14 @@ def read_configuration(folder):
 
 
 def listed_tags(text):
+    """{key: tag} of the [trax] section, whose lines are: key = "tag"."""
     section = text[text.index("[trax]\n") + len("[trax]\n"):]
-    return dict(line.split(' = "')[0:2] for line in section.splitlines() if ' = "' in line)
+    tags = {}
+    for line in section.splitlines():
+        if ' = "' in line:
+            key, value = line.split(' = "', 1)
+            tags[key] = value.removesuffix('"')
+    return tags
 
 
 def play_library(build, folder, tracks, code_page, script_end=""):

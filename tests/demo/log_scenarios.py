@@ -82,8 +82,10 @@ CASES = [
      "wait until file zyn.x86.log Render API: Vulkan\n",
      ["No game found! Switching to universal mode.",
       "Render API: Vulkan, which the overlay cannot draw into"]),
+    # With no render API the music starts on the game's window at once: the
+    # host quits once its output is open, not while it opens.
     ("read-only configuration", read_only_configuration, ["--api", "none"], "SPEED2.exe", {},
-     "wait 1 frames\n", ["Configuration not written: "]),
+     "wait until file zyn.x86.log Audio output\n", ["Configuration not written: "]),
     # Another tool's thunk in EndScene's place cannot be hooked: no overlay,
     # but the music, and the reset hook bound before it passes resets on.
     ("game 1, a failed hook", game_1_with_a_song, ["--api", "d3d9", "--foreign-end-scene-patch"],
