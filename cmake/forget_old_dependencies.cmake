@@ -1,0 +1,32 @@
+# When the dependencies' prefixes change (new sources or patches give a new
+# prefix), what the cache found in the old ones is forgotten: every package
+# and library is looked for again, none kept from a prefix no longer in use.
+#
+#   zyn_forget_old_dependencies(ZYN_DEPS_DIR)   # before the first find_package
+function(zyn_forget_old_dependencies prefixes_variable)
+    set(found_in ${prefixes_variable}_FOUND_IN)
+    if("${${prefixes_variable}}" STREQUAL "${${found_in}}")
+        return()
+    endif()
+    get_property(cached DIRECTORY PROPERTY CACHE_VARIABLES)
+    foreach(variable ${cached})
+        if(variable MATCHES "^ZYN_")
+            continue()
+        endif()
+        set(stale FALSE)
+        if(variable MATCHES "_DIR$")
+            set(stale TRUE)
+        endif()
+        get_property(value CACHE ${variable} PROPERTY VALUE)
+        foreach(old_prefix IN LISTS ${found_in})
+            string(FIND "${value}" "${old_prefix}" at)
+            if(NOT at EQUAL -1)
+                set(stale TRUE)
+            endif()
+        endforeach()
+        if(stale)
+            unset(${variable} CACHE)
+        endif()
+    endforeach()
+    set(${found_in} "${${prefixes_variable}}" CACHE INTERNAL "")
+endfunction()
