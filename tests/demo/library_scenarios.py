@@ -45,12 +45,12 @@ def tone_runs(capture, tones):
     """The tones heard, in order, as (tone, seconds of sound). A decoder that
     the emulator cannot run in real time leaves the output short: silent gaps
     inside a track. So the pitch of each 100 ms block is measured on its 10 ms
-    pieces at a track's loudness, and a run counts the samples that sound; a run of one
-    tone goes on over up to three blocks of anything else."""
+    pieces at a track's loudness, and a run counts the samples that sound. A
+    run of one tone goes on over blocks of anything else, however many: the
+    shuffle never plays a track twice in a row."""
     samples = captured_sound(capture)
     runs = []
-    gap = 0
-    gap_sound = 0  # what sounded in those blocks
+    gap_sound = 0  # what sounded in the blocks since the last one of a tone
     for start in range(0, len(samples) - 4410, 4410):
         block = samples[start:start + 4410]
         crossings = measured = 0
@@ -64,14 +64,13 @@ def tone_runs(capture, tones):
         tone = min(tones, key=lambda t: abs(t - heard))
         # One crossing more or less in what was measured, or 3 %.
         if not heard or abs(tone - heard) > max(tone * 0.03, 1.5 * 44100 / measured):
-            gap += 1
             gap_sound += sounding
             continue
-        if runs and runs[-1][0] == tone and gap <= 3:
+        if runs and runs[-1][0] == tone:
             runs[-1][1] += gap_sound + sounding
         else:
             runs.append([tone, sounding])
-        gap = gap_sound = 0
+        gap_sound = 0
     # Less than 0.3 s: the edge of a track, blended with the next.
     return [(tone, round(count / 44100, 2)) for tone, count in runs if count >= 0.3 * 44100]
 
