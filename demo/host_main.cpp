@@ -7,7 +7,8 @@
 //                 [--occupy-plugin-base] [--size WIDTHxHEIGHT] [--load-module DLL]...
 //                 [--window-thread] [--mouse-storm FRAMES] [--render-late MS]
 //                 [--no-focus-window] [--unbind-targets] [--foreign-end-scene-patch]
-//                 [--game-sound]
+//                 [--game-sound] [--system-commands] [--capture-mouse]
+//                 [--texture-scenes N] [--refuse-devices MS] [--plugin-late FRAMES]
 // --occupy-plugin-base takes the plug-in's preferred address first, so that
 // it is loaded (relocated) elsewhere.
 // API is d3d9 (the default), d3d10, d3d11, opengl or none.
@@ -26,12 +27,26 @@
 //                        hooking engine can move in EndScene's place
 //   --game-sound         the game plays sound of its own (silence, through
 //                        waveOut) from before the plug-in loads
+//   --system-commands    the window procedure gives system commands to
+//                        DefWindowProc: the window minimises, maximises and
+//                        restores (host_window_life.h)
+//   --capture-mouse      the window procedure captures the mouse while the left
+//                        button is down (host_capture.h)
+//   --texture-scenes N   Direct3D 9: N scenes into textures before the back
+//                        buffer's, each frame (host_texture_scenes.h)
+//   --refuse-devices MS  Direct3D 9: no device can be made for MS after the
+//                        start; the game opens its own afterwards
+//                        (host_refused_devices.h)
+//   --plugin-late N      the plug-in is loaded only after N frames, as a loader
+//                        that injects it into a running game does
 //
 // Report lines are tab-separated, the first field naming the record:
 //   plugin <loaded|disabled>          startup <exit code of its start-up thread>
 //   render <api> <ok|error>           call <address> <result> <argument>...
 //   key <message> <wparam> <lparam>   syscommand <wparam>   appcommand <command>
 //   messagebox <caption> <text>       paths <4 answers: 1 original, 2 patched>
+//   box-over-game <caption> <1|0: the game's window enabled while the box was up>
+//                 <1|0: the game's frames went on under it>
 //   resume <eax> <ebx> <ecx> <edx> <esi> <edi> <ebp> <esp offset> <flags> <stack marker>
 //   variable <address> <value>        screenshot <file> <saved|failed>
 //   audio <format> <capture file>     frames <count>     reset <result of the device reset>
@@ -44,7 +59,9 @@
 //   memory <name> <private bytes> <working set bytes> <heap bytes in use>
 //   module <dll> <loaded|missing>     mouse-storm <moves sent>
 //   codepage <the ANSI code page>     typed <what WM_CHAR brought the game, as UTF-8>
-//   bindings-changed <Presents after which the game's targets or viewport were others>
+//   bindings-changed, old-device, swap-chain, present-test, texture-scenes
+//                                     the render API's records (host_render.h)
+//   button-up, capture-changed, frame-wait    the mouse capture (host_capture.h)
 //   timeout <script line> <the condition of a wait that did not come true>
 //   foreign-patch <the real EndScene> <the other tool's thunk now in its place>
 //   cursor-lost <x> <y: where a mouse step could not keep the cursor>
@@ -52,31 +69,34 @@
 // render API or the game's own sound cannot be set up, 4 the plug-in cannot be
 // loaded, 5 a wait timed out.
 #include <windows.h>
-#include <psapi.h>
-#include <tlhelp32.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "game_image.h"
 #include "host_app_command.h"
+#include "host_capture.h"
 #include "host_foreign_patch.h"
+#include "host_frame_clock.h"
 #include "host_game_sound.h"
+#include "host_game_window.h"
 #include "host_late_render.h"
+#include "host_measure.h"
 #include "host_mouse.h"
 #include "host_mouse_storm.h"
+#include "host_plugin_loader.h"
+#include "host_refused_devices.h"
 #include "host_render.h"
 #include "host_report.h"
 #include "host_script.h"
+#include "host_texture_scenes.h"
 #include "host_typing.h"
 #include "host_wait.h"
+#include "host_window_life.h"
 #include "host_window_thread.h"
 #include "message_box_watcher.h"
 #include "png_writer.h"
@@ -102,53 +122,9 @@ struct Options {
     int render_late_ms = -1;
     bool foreign_end_scene_patch = false;
     bool game_sound = false;
+    int refuse_devices_ms = -1;
+    int plugin_late_frames = 0;
 };
-
-std::atomic<bool> quit_requested{false};
-
-[[noreturn]] void fail(int code, const std::string& message) {
-    std::fprintf(stderr, "zyn_demo_host: %s\n", message.c_str());
-    std::fflush(stderr);
-    std::exit(code);
-}
-
-const char* key_message_name(UINT message) {
-    switch (message) {
-    case WM_KEYDOWN: return "WM_KEYDOWN";
-    case WM_KEYUP: return "WM_KEYUP";
-    case WM_SYSKEYDOWN: return "WM_SYSKEYDOWN";
-    case WM_SYSKEYUP: return "WM_SYSKEYUP";
-    case WM_CHAR: return "WM_CHAR";
-    case WM_SYSCHAR: return "WM_SYSCHAR";
-    }
-    return nullptr;
-}
-
-// The game's own window procedure: it records what reaches it.
-LRESULT CALLBACK game_window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-    if (const char* name = key_message_name(message)) {
-        add_report({"key", name, hex(wparam), hex(lparam)});
-        if (message == WM_CHAR) {
-            note_typed_character(wparam);
-        }
-        return 0;  // not to DefWindowProc: Alt would open a menu loop the game has no use for
-    }
-    switch (message) {
-    case WM_MOUSEMOVE:
-        mouse_move_arrived();
-        break;
-    case WM_SYSCOMMAND:
-        add_report({"syscommand", hex(wparam & 0xFFF0)});
-        return 0;  // a game keeps its window as it is
-    case WM_APPCOMMAND:
-        note_app_command(lparam);
-        return TRUE;
-    case WM_CLOSE:
-        quit_requested = true;
-        return 0;
-    }
-    return DefWindowProcA(window, message, wparam, lparam);
-}
 
 Options parse_options(int argc, char** argv) {
     Options options;
@@ -189,6 +165,16 @@ Options parse_options(int argc, char** argv) {
             options.foreign_end_scene_patch = true;
         } else if (arg == "--game-sound") {
             options.game_sound = true;
+        } else if (arg == "--system-commands") {
+            game_window_ways.system_commands = true;
+        } else if (arg == "--capture-mouse") {
+            game_window_ways.capture_mouse = true;
+        } else if (arg == "--texture-scenes") {
+            texture_scene_count = std::atoi(value().c_str());
+        } else if (arg == "--refuse-devices") {
+            options.refuse_devices_ms = std::atoi(value().c_str());
+        } else if (arg == "--plugin-late") {
+            options.plugin_late_frames = std::atoi(value().c_str());
         } else if (arg == "--size") {
             if (std::sscanf(value().c_str(), "%dx%d", &options.width, &options.height) != 2 ||
                 options.width < 64 || options.height < 64 || options.width > 4096 ||
@@ -204,11 +190,15 @@ Options parse_options(int argc, char** argv) {
                 "[--api d3d9|d3d10|d3d11|opengl|none] [--no-plugin] [--occupy-plugin-base] [--size WIDTHxHEIGHT] "
                 "[--load-module DLL]... [--window-thread] [--mouse-storm FRAMES] [--render-late MS] "
                 "[--no-focus-window] [--unbind-targets] [--foreign-end-scene-patch] "
-                "[--game-sound]");
+                "[--game-sound] [--system-commands] [--capture-mouse] [--texture-scenes N] "
+                "[--refuse-devices MS] [--plugin-late FRAMES]");
     }
-    if (options.foreign_end_scene_patch &&
-        (options.api != HostRenderApi::D3D9 || options.render_late_ms >= 0)) {
-        fail(2, "--foreign-end-scene-patch needs --api d3d9, loaded at the start");
+    const bool d3d9_at_start = options.api == HostRenderApi::D3D9 && options.render_late_ms < 0;
+    if ((options.foreign_end_scene_patch || options.refuse_devices_ms >= 0) && !d3d9_at_start) {
+        fail(2, "--foreign-end-scene-patch and --refuse-devices need --api d3d9, loaded at the start");
+    }
+    if (texture_scene_count > 0 && options.api != HostRenderApi::D3D9) {
+        fail(2, "--texture-scenes needs --api d3d9");
     }
     return options;
 }
@@ -225,225 +215,6 @@ Script read_script(const std::string& file) {
         fail(2, file + ": " + script.error);
     }
     return script;
-}
-
-std::set<DWORD> own_threads() {
-    std::set<DWORD> ids;
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-    THREADENTRY32 entry{};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
-        if (entry.th32OwnerProcessID == GetCurrentProcessId()) {
-            ids.insert(entry.th32ThreadID);
-        }
-        entry.dwSize = sizeof entry;
-    }
-    CloseHandle(snapshot);
-    return ids;
-}
-
-// The preferred base address and size of a DLL file, from its PE header.
-bool preferred_placement(const std::string& path, std::uint32_t& base, std::uint32_t& size) {
-    std::ifstream in(path, std::ios::binary);
-    char header[0x400] = {};
-    in.read(header, sizeof header);
-    std::uint32_t pe = 0;
-    std::memcpy(&pe, header + 0x3c, 4);
-    if (!in.gcount() || pe + 0x54 > sizeof header) {
-        return false;
-    }
-    std::memcpy(&base, header + pe + 0x34, 4);   // OptionalHeader.ImageBase
-    std::memcpy(&size, header + pe + 0x50, 4);   // OptionalHeader.SizeOfImage
-    return true;
-}
-
-std::uint64_t game_region_hash() {
-    std::uint64_t hash = 14695981039346656037ull;
-    for (auto at = reinterpret_cast<const std::uint8_t*>(0x400000);
-         at < reinterpret_cast<const std::uint8_t*>(host::FLOW_STATE + 4); ++at) {
-        hash = (hash ^ *at) * 1099511628211ull;
-    }
-    return hash;
-}
-
-// The first of the threads made since `before`: the start-up thread that the
-// plug-in's attach handler made. Null when it has ended already.
-HANDLE first_new_thread(const std::set<DWORD>& before) {
-    HANDLE first = nullptr;
-    ULONGLONG first_made = ~0ull;
-    for (DWORD id : own_threads()) {
-        HANDLE thread = before.count(id) ? nullptr
-                                         : OpenThread(SYNCHRONIZE | THREAD_QUERY_INFORMATION, FALSE, id);
-        FILETIME made{}, exited, kernel, user;
-        if (!thread || !GetThreadTimes(thread, &made, &exited, &kernel, &user)) {
-            if (thread) CloseHandle(thread);
-            continue;
-        }
-        const ULONGLONG at = (ULONGLONG{made.dwHighDateTime} << 32) | made.dwLowDateTime;
-        if (at < first_made) {
-            if (first) CloseHandle(first);
-            first = thread;
-            first_made = at;
-        } else {
-            CloseHandle(thread);
-        }
-    }
-    return first;
-}
-
-// Loads the plug-in from the host's own folder and waits for its start-up
-// thread to end, so that a scenario starts from a finished start-up. Threads
-// the start-up leaves running (one that watches for a render API loaded
-// later) are not waited for.
-void load_plugin(const Options& options) {
-    char own_path[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, own_path, MAX_PATH);
-    std::string path = own_path;
-    path = path.substr(0, path.find_last_of('\\') + 1) + "zyn.x86.asi";
-    if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
-        fail(4, "the plug-in is missing: " + path);
-    }
-    std::uint32_t preferred = 0, size = 0;
-    preferred_placement(path, preferred, size);
-    if (options.occupy_plugin_base) {
-        // Fails only when something sits there already, which moves it as well.
-        VirtualAlloc(reinterpret_cast<void*>(preferred), size, MEM_RESERVE, PAGE_NOACCESS);
-    }
-    std::uint64_t region_before = game_region_hash();
-    std::set<DWORD> before = own_threads();
-    HMODULE plugin = LoadLibraryA(path.c_str());
-    if (!plugin) {
-        fail(4, "cannot load the plug-in " + path + " (error " + std::to_string(GetLastError()) + ")");
-    }
-    add_report({"plugin", "loaded"});
-    add_report({"plugin-base", hex(reinterpret_cast<std::uint32_t>(plugin)), hex(preferred)});
-    if (HANDLE thread = first_new_thread(before)) {
-        if (WaitForSingleObject(thread, 60000) == WAIT_OBJECT_0) {
-            DWORD code = 0;
-            GetExitCodeThread(thread, &code);
-            add_report({"startup", hex(code)});
-        }
-        CloseHandle(thread);
-    }
-    add_report({"plugin-after-startup", GetModuleHandleA(path.c_str()) ? "loaded" : "unloaded"});
-    add_report({"region", game_region_hash() == region_before ? "unchanged" : "changed"});
-    const std::pair<std::uintptr_t, int> places[] = {
-        {host::PATCH_RETURN, 1}, {host::PATCH_SHORT_JUMP, 1}, {host::PATCH_JUMP_1, 5},
-        {host::PATCH_JUMP_2, 5}, {host::PATCH_HANDLER_JUMP, 5}};
-    for (auto [address, length] : places) {
-        std::string bytes;
-        for (int i = 0; i < length; ++i) {
-            char text[4];
-            std::snprintf(text, sizeof text, "%02x", reinterpret_cast<const std::uint8_t*>(address)[i]);
-            bytes += text;
-        }
-        add_report({"patch", hex(address), bytes});
-    }
-}
-
-HWND create_game_window(int width, int height) {
-    WNDCLASSA window_class{};
-    window_class.lpfnWndProc = game_window_procedure;
-    window_class.hInstance = GetModuleHandleA(nullptr);
-    window_class.hCursor = LoadCursor(nullptr, IDC_ARROW);
-    window_class.lpszClassName = "ZynDemoGame";
-    RegisterClassA(&window_class);
-    RECT frame{0, 0, width, height};
-    AdjustWindowRect(&frame, WS_OVERLAPPEDWINDOW, FALSE);
-    HWND window = CreateWindowA("ZynDemoGame", "ZYN demo host", WS_OVERLAPPEDWINDOW, 0, 0,
-                                frame.right - frame.left, frame.bottom - frame.top, nullptr,
-                                nullptr, window_class.hInstance, nullptr);
-    if (!window) {
-        fail(3, "cannot create the game window");
-    }
-    ShowWindow(window, SW_SHOW);
-    SetForegroundWindow(window);
-    SetFocus(window);
-    return window;
-}
-
-bool key_is_down[256] = {};
-
-void post_key(HWND window, unsigned key, bool down) {
-    bool alt = key_is_down[VK_MENU] && key != VK_MENU;
-    UINT message = down ? (alt || key == VK_MENU ? WM_SYSKEYDOWN : WM_KEYDOWN)
-                        : (alt ? WM_SYSKEYUP : WM_KEYUP);
-    LPARAM lparam = 1 | (MapVirtualKeyA(key, MAPVK_VK_TO_VSC) << 16);
-    if (alt) lparam |= 1 << 29;
-    if (key_is_down[key]) lparam |= 1 << 30;
-    if (!down) lparam |= 1u << 31 | 1 << 30;
-    key_is_down[key] = down;
-    PostMessageA(window, message, key, lparam);
-}
-
-// A `measure` step under way: the clocks at its start, in microseconds.
-struct Measurement {
-    std::string name;
-    int frames_left = 0;
-    int frames = 0;
-    std::uint64_t thread_cpu = 0;
-    std::uint64_t process_cpu = 0;
-    std::uint64_t wall = 0;
-};
-
-std::uint64_t cpu_microseconds(const FILETIME& kernel, const FILETIME& user) {
-    auto ticks = [](const FILETIME& time) {
-        return (std::uint64_t{time.dwHighDateTime} << 32) | time.dwLowDateTime;
-    };
-    return (ticks(kernel) + ticks(user)) / 10;  // 100 ns units
-}
-
-Measurement clocks_now() {
-    Measurement now;
-    FILETIME created, exited, kernel, user;
-    GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user);
-    now.thread_cpu = cpu_microseconds(kernel, user);
-    GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
-    now.process_cpu = cpu_microseconds(kernel, user);
-    LARGE_INTEGER counter, frequency;
-    QueryPerformanceCounter(&counter);
-    QueryPerformanceFrequency(&frequency);
-    now.wall = static_cast<std::uint64_t>(counter.QuadPart * 1000000.0 / frequency.QuadPart);
-    return now;
-}
-
-void report_measurement(const Measurement& start) {
-    Measurement end = clocks_now();
-    add_report({"measure", escaped(start.name), std::to_string(start.frames),
-                std::to_string(end.thread_cpu - start.thread_cpu),
-                std::to_string(end.process_cpu - start.process_cpu),
-                std::to_string(end.wall - start.wall)});
-}
-
-// Bytes handed out by every heap of the process: what the program and the
-// DLLs in it allocated, without Wine's own native libraries (a software
-// renderer, the sound system) that its memory counters include.
-std::uint64_t heap_bytes_in_use() {
-    std::vector<HANDLE> heaps(GetProcessHeaps(0, nullptr) + 16);
-    heaps.resize(GetProcessHeaps(static_cast<DWORD>(heaps.size()), heaps.data()));
-    std::uint64_t in_use = 0;
-    for (HANDLE heap : heaps) {
-        if (!HeapLock(heap)) continue;
-        PROCESS_HEAP_ENTRY entry{};
-        while (HeapWalk(heap, &entry)) {
-            if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) in_use += entry.cbData;
-        }
-        HeapUnlock(heap);
-    }
-    return in_use;
-}
-
-void report_memory(const std::string& name) {
-    PROCESS_MEMORY_COUNTERS_EX counters{};
-    counters.cb = sizeof counters;
-    GetProcessMemoryInfo(GetCurrentProcess(),
-                         reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters), sizeof counters);
-    // Wine leaves PrivateUsage at 0; PagefileUsage, the commit charge, is
-    // the same figure on Windows.
-    const SIZE_T private_bytes = counters.PrivateUsage ? counters.PrivateUsage
-                                                       : counters.PagefileUsage;
-    add_report({"memory", escaped(name), std::to_string(private_bytes),
-                std::to_string(counters.WorkingSetSize), std::to_string(heap_bytes_in_use())});
 }
 
 void report_game_code() {
@@ -497,6 +268,8 @@ void write_report(const Options& options, int frames) {
     }
     for (const SeenMessageBox& box : seen_message_boxes()) {
         add_report({"messagebox", escaped(box.caption), escaped(box.text)});
+        add_report({"box-over-game", escaped(box.caption), box.game_enabled ? "1" : "0",
+                    box.frames_went_on ? "1" : "0"});
     }
     add_report({"variable", hex(host::VARIABLE_1), hex(read_game_word(host::VARIABLE_1))});
     add_report({"variable", hex(host::VARIABLE_2), hex(read_game_word(host::VARIABLE_2))});
@@ -507,9 +280,7 @@ void write_report(const Options& options, int frames) {
     if (const std::string typed = typed_text(); !typed.empty()) {
         add_report({"typed", escaped(typed)});
     }
-    if (const int changed = bindings_changed_by_present(options.api); changed >= 0) {
-        add_report({"bindings-changed", std::to_string(changed)});
-    }
+    report_renderer(options.api);
     add_report({"frames", std::to_string(frames)});
     std::string temporary = options.report_file + ".tmp";
     {
@@ -551,33 +322,42 @@ int main(int argc, char** argv) {
             fail(3, error);
         }
     }
+    std::string error;
+    const bool refuse_devices = options.refuse_devices_ms >= 0;
+    if (refuse_devices && !refuse_devices_for(static_cast<DWORD>(options.refuse_devices_ms), error)) {
+        fail(3, error);
+    }
     if (options.game_sound && !start_game_sound()) {
         fail(3, "the game's own sound cannot be opened");
     }
-    if (options.load_plugin) {
-        load_plugin(options);
-    } else {
+    if (!options.load_plugin) {
         add_report({"plugin", "disabled"});
+    } else if (options.plugin_late_frames <= 0) {
+        load_plugin(options.occupy_plugin_base);
     }
 
+    capture_on_window_thread(options.window_thread);
     HWND window = options.window_thread
                       ? create_window_on_own_thread(create_game_window, options.width, options.height)
                       : create_game_window(options.width, options.height);
-    std::string error;
+    if (!window) {
+        fail(3, "cannot create the game window");
+    }
+    watch_game_under_message_boxes(window);
     auto render_failed = [&] {
         add_report({"render", options.api_name, escaped(error)});
         write_report(options, 0);
         fail(3, error);
     };
-    if (render_late) {
-        plan_late_render(static_cast<DWORD>(options.render_late_ms));
+    if (render_late || refuse_devices) {
+        plan_late_render(render_late ? static_cast<DWORD>(options.render_late_ms) : 0);
     } else if (!open_renderer(options.api, window, options.width, options.height, error)) {
         render_failed();
     } else {
         add_report({"render", options.api_name, "ok"});
     }
     watch_window_procedure(window, game_window_procedure);
-    bool rendering = !render_late;
+    bool rendering = !render_late && !refuse_devices;
     if (options.mouse_storm_frames > 0) {
         start_mouse_storm(window);
     }
@@ -627,7 +407,8 @@ int main(int argc, char** argv) {
                 }
                 break;
             case StepKind::SysCommand:
-                PostMessageA(window, WM_SYSCOMMAND, step.numbers[0], 0);
+            case StepKind::WindowCommand:
+                post_system_command(window, step.numbers[0]);
                 break;
             case StepKind::AppCommand:
                 post_app_command(window, step.numbers[0]);
@@ -666,6 +447,32 @@ int main(int argc, char** argv) {
             case StepKind::Reset:
                 add_report({"reset", hex(static_cast<std::uint32_t>(reset_renderer(options.api)))});
                 break;
+            case StepKind::RecreateDevice:
+                close_renderer(options.api, true);
+                if (!open_renderer(options.api, window, options.width, options.height, error)) {
+                    render_failed();
+                }
+                break;
+            case StepKind::RecreateWindow:
+                if (options.window_thread) {
+                    fail(2, "recreate-window cannot take a window of its own thread");
+                }
+                close_renderer(options.api, false);
+                DestroyWindow(window);
+                window = create_game_window(options.width, options.height);
+                if (!window ||
+                    !open_renderer(options.api, window, options.width, options.height, error)) {
+                    render_failed();
+                }
+                watch_window_procedure(window, game_window_procedure);
+                watch_game_under_message_boxes(window);
+                break;
+            case StepKind::NewSwapChain:
+                new_flip_swap_chain(options.api);
+                break;
+            case StepKind::PresentTest:
+                test_present(options.api, CLEAR_COLOUR);
+                break;
             case StepKind::Quit:
                 quit_requested = true;
                 break;
@@ -679,7 +486,7 @@ int main(int argc, char** argv) {
         }
         if (quit_requested) break;
 
-        if (!rendering) {
+        if (!rendering && !(refuse_devices && devices_refused())) {
             rendering = late_render_ready(options.api, window, options.width, options.height, error);
             if (!error.empty()) {
                 render_failed();
@@ -710,6 +517,10 @@ int main(int argc, char** argv) {
             }
         }
         ++frames;
+        frame_presented();
+        if (options.load_plugin && frames == options.plugin_late_frames) {
+            load_plugin(options.occupy_plugin_base);
+        }
         if (frames == options.mouse_storm_frames) {
             stop_mouse_storm();
         }

@@ -1,5 +1,7 @@
 #include "host_render.h"
 
+#include "host_report.h"
+
 RenderQuirks render_quirks;
 
 namespace {
@@ -58,11 +60,44 @@ long reset_renderer(HostRenderApi api) {
     }
 }
 
-int bindings_changed_by_present(HostRenderApi api) {
+void close_renderer(HostRenderApi api, bool keep_old) {
     switch (api) {
-    case HostRenderApi::D3D10: return d3d10_bindings_changed();
-    case HostRenderApi::D3D11: return d3d11_bindings_changed();
-    default: return -1;
+    case HostRenderApi::D3D9: d3d9_close(keep_old); break;
+    case HostRenderApi::D3D10: d3d10_close(keep_old); break;
+    case HostRenderApi::D3D11: d3d11_close(keep_old); break;
+    case HostRenderApi::OpenGL: opengl_close(); break;
+    default: break;
+    }
+}
+
+long new_flip_swap_chain(HostRenderApi api) {
+    switch (api) {
+    case HostRenderApi::D3D10: return d3d10_new_swap_chain();
+    case HostRenderApi::D3D11: return d3d11_new_swap_chain();
+    default: return 0;
+    }
+}
+
+long test_present(HostRenderApi api, const std::uint8_t rgb[3]) {
+    switch (api) {
+    case HostRenderApi::D3D10: return d3d10_test_present(rgb);
+    case HostRenderApi::D3D11: return d3d11_test_present(rgb);
+    default: return 0;
+    }
+}
+
+void report_renderer(HostRenderApi api) {
+    switch (api) {
+    case HostRenderApi::D3D9: d3d9_report(); break;
+    case HostRenderApi::D3D10:
+        add_report({"bindings-changed", std::to_string(d3d10_bindings_changed())});
+        d3d10_report();
+        break;
+    case HostRenderApi::D3D11:
+        add_report({"bindings-changed", std::to_string(d3d11_bindings_changed())});
+        d3d11_report();
+        break;
+    default: break;
     }
 }
 

@@ -46,21 +46,55 @@ bool render_frame(HostRenderApi api, const std::uint8_t rgb[3], Picture* picture
 // result code.
 long reset_renderer(HostRenderApi api);
 
-// Direct3D 10 and 11: how many Presents returned with other targets or
-// another viewport bound than the game had bound before them; -1 elsewhere.
-int bindings_changed_by_present(HostRenderApi api);
+// Lets go of everything the game holds of its device, its swap chain or its
+// OpenGL context, as a game does at a change of its settings or after a lost
+// device, before it opens the renderer anew. With `keep_old` the host keeps
+// its own reference to the first device closed, to count in the report the
+// references others still hold on it.
+void close_renderer(HostRenderApi api, bool keep_old);
+
+// Direct3D 10 and 11: the swap chain let go of and made again, on the same
+// device and window, with the flip model, which Windows refuses while the
+// old swap chain of the window still lives; the game goes on with the old
+// swap effect when it is refused. The result of the creation; 0 elsewhere.
+long new_flip_swap_chain(HostRenderApi api);
+
+// Direct3D 10 and 11: the back buffer cleared to `rgb`, then a Present with
+// DXGI_PRESENT_TEST, which shows nothing; the back buffer read back before
+// the next frame. Its result; 0 elsewhere.
+long test_present(HostRenderApi api, const std::uint8_t rgb[3]);
+
+// The render API's records for the report:
+//   bindings-changed <Presents after which the game's targets or viewport were others>
+//   old-device <references others than the host hold on the first device let go of>
+//   swap-chain <result of the last new flip-model swap chain> <references left on the old
+//              one at its release> <references others held on its back buffer then>
+//   present-test <result> <clean|drawn: what the back buffer held after it>
+//   texture-scenes <clean|drawn>
+void report_renderer(HostRenderApi api);
 
 // Per API.
 bool d3d9_open(HWND window, int width, int height, std::string& error);
 bool d3d9_frame(const std::uint8_t rgb[3], Picture* picture);
 long d3d9_reset();
+void d3d9_close(bool keep_old);
+void d3d9_report();
 bool d3d10_open(HWND window, int width, int height, std::string& error);
 bool d3d10_frame(const std::uint8_t rgb[3], Picture* picture);
 long d3d10_resize();
 int d3d10_bindings_changed();
+void d3d10_close(bool keep_old);
+long d3d10_new_swap_chain();
+long d3d10_test_present(const std::uint8_t rgb[3]);
+void d3d10_report();
 bool d3d11_open(HWND window, int width, int height, std::string& error);
 bool d3d11_frame(const std::uint8_t rgb[3], Picture* picture);
 long d3d11_resize();
 int d3d11_bindings_changed();
+void d3d11_close(bool keep_old);
+long d3d11_new_swap_chain();
+long d3d11_test_present(const std::uint8_t rgb[3]);
+void d3d11_report();
 bool opengl_open(HWND window, int width, int height, std::string& error);
 bool opengl_frame(const std::uint8_t rgb[3], Picture* picture);
+void opengl_close();

@@ -1,6 +1,7 @@
 #include <d3d11.h>
 
 #include "host_render.h"
+#include "host_report.h"
 
 namespace {
 
@@ -10,6 +11,12 @@ IDXGISwapChain* swap_chain = nullptr;
 ID3D11RenderTargetView* target = nullptr;
 D3D11_VIEWPORT viewport{};
 int bindings_changed = 0;
+// The first device the game let go of, kept by the host to count the
+// references others still hold on it.
+ID3D11Device* old_device = nullptr;
+// What the last new swap chain and the last test Present came to.
+std::string swap_chain_record;
+std::string test_present_record;
 
 void make_target() {
     ID3D11Texture2D* back = nullptr;
@@ -114,6 +121,88 @@ long d3d11_resize() {
     HRESULT result = swap_chain->ResizeBuffers(0, 0, 0, DXGI_FORMAT_UNKNOWN, 0);
     make_target();
     return result;
+}
+
+void d3d11_close(bool keep_old) {
+    context->ClearState();
+    target->Release();
+    target = nullptr;
+    swap_chain->Release();
+    swap_chain = nullptr;
+    context->Release();
+    context = nullptr;
+    if (keep_old && old_device == nullptr) {
+        old_device = device;
+    } else {
+        device->Release();
+    }
+    device = nullptr;
+}
+
+long d3d11_new_swap_chain() {
+    context->OMSetRenderTargets(0, nullptr, nullptr);
+    target->Release();
+    target = nullptr;
+    DXGI_SWAP_CHAIN_DESC desc{};
+    swap_chain->GetDesc(&desc);
+    // What others hold on the back buffer: a view keeps it, and with it the
+    // swap chain on Windows.
+    ID3D11Texture2D* buffer = nullptr;
+    swap_chain->GetBuffer(0, __uuidof(ID3D11Texture2D), reinterpret_cast<void**>(&buffer));
+    buffer->AddRef();
+    const ULONG buffer_held = buffer->Release() - 1;
+    buffer->Release();
+    context->Flush();  // destruction may be deferred until the device is flushed
+    const ULONG left = swap_chain->Release();
+    swap_chain = nullptr;
+    IDXGIDevice* dxgi_device = nullptr;
+    IDXGIAdapter* adapter = nullptr;
+    IDXGIFactory* factory = nullptr;
+    device->QueryInterface(__uuidof(IDXGIDevice), reinterpret_cast<void**>(&dxgi_device));
+    dxgi_device->GetAdapter(&adapter);
+    adapter->GetParent(__uuidof(IDXGIFactory), reinterpret_cast<void**>(&factory));
+    DXGI_SWAP_CHAIN_DESC flip = desc;
+    flip.SwapEffect = DXGI_SWAP_EFFECT_FLIP_SEQUENTIAL;
+    flip.BufferCount = 2;
+    const HRESULT result = factory->CreateSwapChain(device, &flip, &swap_chain);
+    if (FAILED(result)) {
+        factory->CreateSwapChain(device, &desc, &swap_chain);  // the game goes on as before
+    }
+    factory->Release();
+    adapter->Release();
+    dxgi_device->Release();
+    swap_chain_record = hex(static_cast<std::uint32_t>(result)) + "\t" + std::to_string(left) +
+                        "\t" + std::to_string(buffer_held);
+    make_target();
+    return result;
+}
+
+long d3d11_test_present(const std::uint8_t rgb[3]) {
+    const float colour[4] = {rgb[0] / 255.0f, rgb[1] / 255.0f, rgb[2] / 255.0f, 1.0f};
+    context->OMSetRenderTargets(1, &target, nullptr);
+    context->ClearRenderTargetView(target, colour);
+    const HRESULT result = swap_chain->Present(0, DXGI_PRESENT_TEST);
+    Picture picture;
+    bool clean = read_back_buffer(picture);
+    for (std::size_t i = 0; clean && i < picture.rgb.size(); ++i) {
+        clean = picture.rgb[i] == rgb[i % 3];
+    }
+    test_present_record = hex(static_cast<std::uint32_t>(result)) + "\t" + (clean ? "clean" : "drawn");
+    return result;
+}
+
+void d3d11_report() {
+    if (old_device) {
+        const ULONG with_probe = old_device->AddRef();
+        old_device->Release();
+        add_report({"old-device", std::to_string(with_probe - 2)});
+    }
+    if (!swap_chain_record.empty()) {
+        add_report({"swap-chain", swap_chain_record});
+    }
+    if (!test_present_record.empty()) {
+        add_report({"present-test", test_present_record});
+    }
 }
 
 int d3d11_bindings_changed() { return bindings_changed; }

@@ -1,11 +1,16 @@
 #include <d3d9.h>
 
 #include "host_render.h"
+#include "host_report.h"
+#include "host_texture_scenes.h"
 
 namespace {
 
 IDirect3DDevice9* device = nullptr;
 D3DPRESENT_PARAMETERS device_params{};
+// The first device the game let go of, kept by the host to count the
+// references others still hold on it.
+IDirect3DDevice9* old_device = nullptr;
 
 bool read_back_buffer(Picture& picture) {
     IDirect3DSurface9* back = nullptr;
@@ -54,7 +59,9 @@ bool d3d9_open(HWND window, int width, int height, std::string& error) {
     }
     D3DPRESENT_PARAMETERS params{};
     params.Windowed = TRUE;
-    params.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    // The back buffer keeps the presented picture, to be read back after
+    // Present with whatever was drawn into it at Present.
+    params.SwapEffect = D3DSWAPEFFECT_COPY;
     params.BackBufferFormat = D3DFMT_X8R8G8B8;
     params.BackBufferWidth = width;
     params.BackBufferHeight = height;
@@ -74,16 +81,39 @@ bool d3d9_open(HWND window, int width, int height, std::string& error) {
 }
 
 long d3d9_reset() {
+    release_texture_scenes();  // a reset finds no resource of the default pool
     D3DPRESENT_PARAMETERS params = device_params;
     return device->Reset(&params);
 }
 
+void d3d9_close(bool keep_old) {
+    release_texture_scenes();
+    if (keep_old && old_device == nullptr) {
+        old_device = device;
+    } else {
+        device->Release();
+    }
+    device = nullptr;
+}
+
+void d3d9_report() {
+    if (old_device) {
+        const ULONG with_probe = old_device->AddRef();
+        old_device->Release();
+        add_report({"old-device", std::to_string(with_probe - 2)});
+    }
+    if (device) {
+        report_texture_scenes(device);
+    }
+}
+
 bool d3d9_frame(const std::uint8_t rgb[3], Picture* picture) {
+    if (texture_scene_count > 0) {
+        render_texture_scenes(device);
+    }
     device->Clear(0, nullptr, D3DCLEAR_TARGET, D3DCOLOR_XRGB(rgb[0], rgb[1], rgb[2]), 1.0f, 0);
     device->BeginScene();
     device->EndScene();
-    // Whatever was drawn up to EndScene is the frame the game presents.
-    const bool read = picture && read_back_buffer(*picture);
     device->Present(nullptr, nullptr, nullptr, nullptr);
-    return read;
+    return picture && read_back_buffer(*picture);
 }

@@ -10,6 +10,7 @@ namespace {
 struct {
     HGLRC(WINAPI* create_context)(HDC);
     BOOL(WINAPI* make_current)(HDC, HGLRC);
+    BOOL(WINAPI* delete_context)(HGLRC);
     BOOL(WINAPI* swap_buffers)(HDC);
     void(WINAPI* clear_color)(GLfloat, GLfloat, GLfloat, GLfloat);
     void(WINAPI* clear)(GLbitfield);
@@ -19,7 +20,9 @@ struct {
     void(WINAPI* read_pixels)(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*);
 } gl;
 
+HWND device_window = nullptr;
 HDC device_context = nullptr;
+HGLRC rendering_context = nullptr;
 int frame_width = 0;
 int frame_height = 0;
 
@@ -53,6 +56,7 @@ bool opengl_open(HWND window, int width, int height, std::string& error) {
     HMODULE module = GetModuleHandleA("opengl32.dll");
     if (!module || !look_up(module, "wglCreateContext", gl.create_context) ||
         !look_up(module, "wglMakeCurrent", gl.make_current) ||
+        !look_up(module, "wglDeleteContext", gl.delete_context) ||
         !look_up(module, "wglSwapBuffers", gl.swap_buffers) ||
         !look_up(module, "glClearColor", gl.clear_color) || !look_up(module, "glClear", gl.clear) ||
         !look_up(module, "glViewport", gl.viewport) ||
@@ -62,6 +66,7 @@ bool opengl_open(HWND window, int width, int height, std::string& error) {
         error = "opengl32.dll lacks a function the host needs";
         return false;
     }
+    device_window = window;
     device_context = GetDC(window);
     PIXELFORMATDESCRIPTOR format{};
     format.nSize = sizeof format;
@@ -78,10 +83,19 @@ bool opengl_open(HWND window, int width, int height, std::string& error) {
         error = "cannot create an OpenGL context";
         return false;
     }
+    rendering_context = context;
     frame_width = width;
     frame_height = height;
     gl.viewport(0, 0, width, height);
     return true;
+}
+
+void opengl_close() {
+    gl.make_current(nullptr, nullptr);
+    gl.delete_context(rendering_context);
+    ReleaseDC(device_window, device_context);
+    rendering_context = nullptr;
+    device_context = nullptr;
 }
 
 bool opengl_frame(const std::uint8_t rgb[3], Picture* picture) {

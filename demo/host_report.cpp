@@ -43,3 +43,9 @@ std::string escaped(const std::string& text) {
     return out;
 }
 
+
+void fail(int code, const std::string& message) {
+    std::fprintf(stderr, "zyn_demo_host: %s\n", message.c_str());
+    std::fflush(stderr);
+    std::exit(code);
+}

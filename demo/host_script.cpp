@@ -98,6 +98,10 @@ std::string parse_wait_condition(const std::vector<std::string>& words, ScriptSt
         {"other-tone", WaitCondition::OtherTone, 0, 0, nullptr, 0, "wait until other-tone takes nothing"},
         {"captured", WaitCondition::Captured, 1, 1, "ms", 0, "wait until captured takes N ms"},
         {"subclassed", WaitCondition::Subclassed, 0, 0, nullptr, 0, "wait until subclassed takes nothing"},
+        {"minimized", WaitCondition::WindowState, 0, 0, nullptr, 0, "wait until minimized takes nothing"},
+        {"maximized", WaitCondition::WindowState, 0, 0, nullptr, 1, "wait until maximized takes nothing"},
+        {"restored", WaitCondition::WindowState, 0, 0, nullptr, 2, "wait until restored takes nothing"},
+        {"message-box", WaitCondition::BoxClosed, 0, 0, nullptr, 0, "wait until message-box takes nothing"},
     };
     if (words.size() < 3) {
         return "wait until takes a condition";
@@ -247,10 +251,22 @@ std::string parse_step(const std::vector<std::string>& words, ScriptStep& step) 
         step.text = words[1];
         return "";
     }
-    if (verb == "run-game-code" || verb == "reset" || verb == "quit") {
-        step.kind = verb == "quit"    ? StepKind::Quit
-                    : verb == "reset" ? StepKind::Reset
-                                      : StepKind::RunGameCode;
+    static const std::map<std::string, StepKind> plain_steps = {
+        {"run-game-code", StepKind::RunGameCode}, {"reset", StepKind::Reset},
+        {"quit", StepKind::Quit}, {"recreate-device", StepKind::RecreateDevice},
+        {"recreate-window", StepKind::RecreateWindow}, {"new-swap-chain", StepKind::NewSwapChain},
+        {"present-test", StepKind::PresentTest},
+    };
+    if (auto plain = plain_steps.find(verb); plain != plain_steps.end()) {
+        step.kind = plain->second;
+        return count == 0 ? "" : verb + " takes nothing";
+    }
+    static const std::map<std::string, std::uint32_t> window_commands = {
+        {"minimize", SC_MINIMIZE}, {"maximize", SC_MAXIMIZE}, {"restore", SC_RESTORE},
+    };
+    if (auto command = window_commands.find(verb); command != window_commands.end()) {
+        step.kind = StepKind::WindowCommand;
+        step.numbers[0] = command->second;
         return count == 0 ? "" : verb + " takes nothing";
     }
     return "unknown step '" + words[0] + "'";

@@ -10,6 +10,9 @@
 //   type TEXT                    TEXT (UTF-8, no blanks) typed into the game window:
 //                                one WM_CHAR per character, in the ANSI code page
 //   syscommand CODE              WM_SYSCOMMAND with CODE (0xF100 SC_KEYMENU, ...)
+//   minimize | maximize | restore
+//                                the WM_SYSCOMMAND that the taskbar or the title bar
+//                                sends (with --system-commands the window obeys)
 //   appcommand CODE              WM_APPCOMMAND with CODE, from the keyboard
 //                                (14 media play/pause, 11 media next track, 12 media
 //                                previous track, ...)
@@ -35,6 +38,9 @@
 //       captured N ms              N ms more sound have been captured
 //       subclassed                 the game window's procedure is another one: the
 //                                  overlay has taken the window on its first frame
+//       minimized | maximized | restored
+//                                  the game window's state
+//       message-box                a message box was seen, recorded and closed
 //       file NAME TEXT             the file NAME (from the current directory) holds
 //                                  TEXT, the rest of the line with single blanks
 //   measure NAME N               times the next N frames: CPU of the game's thread
@@ -44,6 +50,14 @@
 //   run-game-code                runs the game's patched code and reports the paths
 //   reset                        the game resets its Direct3D 9 device, or resizes
 //                                its Direct3D 10 or 11 swap chain's buffers
+//   recreate-device              the game lets go of its device and makes a new one
+//                                on its window (the first old device is kept aside
+//                                for the report's old-device record)
+//   recreate-window              the game destroys its window with its device and
+//                                makes both anew
+//   new-swap-chain               Direct3D 10 and 11: the swap chain made again, with
+//                                the flip model
+//   present-test                 Direct3D 10 and 11: a Present with DXGI_PRESENT_TEST
 //   quit                         (also implied at the end of the script)
 #pragma once
 
@@ -54,10 +68,11 @@
 enum class StepKind {
     Package, Flow, KeyDown, KeyUp, KeyPress, KeyRepeat, Type, SysCommand, AppCommand, Mouse, Click, Drag, Wheel,
     WaitFrames, Measure, Memory, WaitMilliseconds, WaitUntil, Screenshot, RunGameCode, Reset, Quit,
+    WindowCommand, RecreateDevice, RecreateWindow, NewSwapChain, PresentTest,
 };
 
 enum class WaitCondition {
-    None, Drawn, Clear, Sound, Silence, Tone, OtherTone, Captured, Subclassed, File,
+    None, Drawn, Clear, Sound, Silence, Tone, OtherTone, Captured, Subclassed, File, WindowState, BoxClosed,
 };
 
 struct ScriptStep {
@@ -67,6 +82,8 @@ struct ScriptStep {
                                      // or memory name, the words of a wait condition
     std::vector<unsigned> keys;      // virtual-key codes, in the order pressed
     WaitCondition condition = WaitCondition::None;
+    // Numbers of the step; for a window command its SC_ code, for a window
+    // state wait its WindowState (host_window_life.h).
     std::uint32_t numbers[4] = {0, 0, 0, 0};
     std::string file_name, file_text;  // wait until file
 };

@@ -5,6 +5,8 @@
 #include <cstdlib>
 
 #include "host_sound.h"
+#include "host_window_life.h"
+#include "message_box_watcher.h"
 
 namespace {
 
@@ -121,6 +123,10 @@ bool wait_is_over(const Wait& wait, const Picture* picture, const std::uint8_t c
                own_procedure;
     case WaitCondition::File:
         return file_holds(step.file_name, step.file_text);
+    case WaitCondition::BoxClosed:
+        return !seen_message_boxes().empty();
+    case WaitCondition::WindowState:
+        return window_state_is(watched_window, static_cast<WindowState>(n[0]));
     case WaitCondition::None:
         break;
     }

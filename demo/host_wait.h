@@ -23,7 +23,8 @@ struct Wait {
     std::uint64_t captured_at_start = 0;
 };
 
-// The game's window and its own procedure, for `subclassed`; set once.
+// The game's window and its own procedure, for `subclassed` and the window's
+// state; set again when the window is made anew.
 void watch_window_procedure(HWND window, WNDPROC own);
 
 Wait begin_wait(const ScriptStep& step);

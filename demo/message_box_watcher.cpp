@@ -1,13 +1,21 @@
 #include "message_box_watcher.h"
 
+#include "host_frame_clock.h"
+
 #include <windows.h>
 
+#include <atomic>
 #include <mutex>
 #include <set>
 #include <thread>
 
 namespace {
 
+// Far above a frame's time under emulation, and the time the game may still
+// take to open its renderer when a box comes before its first frame.
+constexpr DWORD FRAMES_BOUND_MS = 60000;
+
+std::atomic<HWND> game_window{nullptr};
 std::mutex seen_lock;
 std::vector<SeenMessageBox> seen;
 std::set<HWND> closed;
@@ -27,10 +35,18 @@ BOOL CALLBACK close_if_message_box(HWND window, LPARAM) {
     GetDlgItemTextA(window, 0xFFFF, text, sizeof text);  // the box's static text
     {
         std::lock_guard<std::mutex> hold(seen_lock);
-        if (!closed.insert(window).second) {
+        if (closed.count(window)) {
             return TRUE;  // already clicked; still closing
         }
-        seen.push_back(SeenMessageBox{caption, text});
+    }
+    const HWND game = game_window.load();
+    SeenMessageBox box{caption, text};
+    box.game_enabled = game && IsWindowEnabled(game);
+    box.frames_went_on = game && wait_for_frames(2, FRAMES_BOUND_MS);
+    {
+        std::lock_guard<std::mutex> hold(seen_lock);
+        closed.insert(window);
+        seen.push_back(box);
     }
     HWND ok = GetDlgItem(window, IDOK);
     if (ok) {
@@ -57,6 +73,8 @@ void start_message_box_watcher() {
         }).detach();
     });
 }
+
+void watch_game_under_message_boxes(HWND window) { game_window = window; }
 
 std::vector<SeenMessageBox> seen_message_boxes() {
     std::lock_guard<std::mutex> hold(seen_lock);

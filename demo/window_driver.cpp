@@ -17,6 +17,10 @@
 //                   where the system put it
 //   down | up       the left button pressed or released where the cursor is
 //   shot FILE.png   the client area's picture as the screen shows it: "shot W H"
+//   minimize | restore
+//                   the WM_SYSCOMMAND that the taskbar sends when the player
+//                   clicks the window's button: "ok"
+//   state           "minimized", "maximized" or "restored"
 //   close           asks the target to close
 // Other answers: "ok", or "error <what went wrong>".
 //
@@ -186,6 +190,13 @@ std::string run(const std::string& line) {
         std::string file;
         std::getline(in >> std::ws, file);
         return screenshot(file);
+    }
+    if (command == "minimize" || command == "restore") {
+        PostMessageA(target, WM_SYSCOMMAND, command == "minimize" ? SC_MINIMIZE : SC_RESTORE, 0);
+        return "ok";
+    }
+    if (command == "state") {
+        return IsIconic(target) ? "minimized" : IsZoomed(target) ? "maximized" : "restored";
     }
     if (command == "close") {
         PostMessageA(target, WM_CLOSE, 0, 0);

@@ -24,17 +24,19 @@ fi
 log() { printf '[deps] %s\n' "$*" >&2; }
 
 # The audio decoders come from the next release: its SDL2_mixer decodes MPEG
-# through mpg123 and Ogg through libvorbisfile. The rest from our own.
+# through mpg123, Ogg Vorbis through libvorbisfile, FLAC through libFLAC and
+# Opus through opusfile. The rest from our own.
 codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")
 declare -A suite=(
     [googletest]=$codename [freetype]=$codename [imgui]=$codename
-    [libogg]=trixie [libvorbis]=trixie [mpg123]=trixie [libsdl2]=trixie [libsdl2-mixer]=trixie
+    [libogg]=trixie [libvorbis]=trixie [mpg123]=trixie [flac]=trixie [opus]=trixie
+    [opusfile]=trixie [libsdl2]=trixie [libsdl2-mixer]=trixie
 )
 if [ $mode = cross ]; then
-    packages=(googletest freetype imgui libogg libvorbis mpg123 libsdl2 libsdl2-mixer)
+    packages=(googletest freetype imgui libogg libvorbis mpg123 flac opus opusfile libsdl2 libsdl2-mixer)
     compiler=$(i686-w64-mingw32-g++-posix -dumpfullversion)
 else
-    packages=(libogg libvorbis mpg123 libsdl2 libsdl2-mixer)
+    packages=(libogg libvorbis mpg123 flac opus opusfile libsdl2 libsdl2-mixer)
     compiler=$(clang-14 --version | head -n1)
 fi
 
@@ -124,6 +126,22 @@ cmake_build() {  # source dir, build dir, extra cmake args...
     cmake --install "$build" >>"$build.log" 2>&1 || { tail -40 "$build.log" >&2; exit 1; }
 }
 
+# A library that builds with its own configure script (no CMake build).
+configure_build() {  # source dir, build dir, extra configure args...
+    local src=$1 build=$2; shift 2
+    local platform
+    if [ $mode = cross ]; then
+        platform=(--host=i686-w64-mingw32 CC=i686-w64-mingw32-gcc-posix "CFLAGS=-O2 -DNDEBUG")
+    else
+        platform=(CC=clang-14 "CFLAGS=$fuzz_flags" "LDFLAGS=-fsanitize=address,undefined")
+    fi
+    mkdir -p "$build"
+    (cd "$build" && PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig" "$src/configure" "${platform[@]}" \
+        --prefix="$prefix" --libdir="$prefix/lib" --enable-static --disable-shared "$@") \
+        >"$build.log" 2>&1 || { tail -40 "$build.log" >&2; exit 1; }
+    make -C "$build" -j "$jobs" install >>"$build.log" 2>&1 || { tail -40 "$build.log" >&2; exit 1; }
+}
+
 if [ $mode = cross ]; then
     log "googletest ${version[googletest]}"
     src=$(fetch googletest)
@@ -152,6 +170,25 @@ cmake_build "$src/ports/cmake" build-mpg123 -DBUILD_LIBOUT123=OFF -DBUILD_PROGRA
     -DNETWORK=OFF -DHAVE_ARCH_IS_X64=OFF -DHAVE_ARCH_IS_X86=OFF -DHAVE_ARCH_IS_ARM64=OFF \
     -DHAVE_ARCH_IS_ARM32=OFF
 
+# Plain C everywhere (no assembly, no intrinsics chosen at run time): the
+# decoder the fuzz targets run is the one the plug-in runs. Ogg FLAC too, for
+# ".oga" files.
+log "flac ${version[flac]}"
+src=$(fetch flac)
+cmake_build "$src" build-flac -DBUILD_CXXLIBS=OFF -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF \
+    -DBUILD_TESTING=OFF -DBUILD_DOCS=OFF -DINSTALL_MANPAGES=OFF -DWITH_OGG=ON -DWITH_ASM=OFF \
+    -DENABLE_MULTITHREADING=OFF -DWITH_STACK_PROTECTOR=OFF -DWITH_FORTIFY_SOURCE=OFF
+
+log "opus ${version[opus]}"
+src=$(fetch opus)
+cmake_build "$src" build-opus -DOPUS_BUILD_TESTING=OFF -DOPUS_BUILD_PROGRAMS=OFF \
+    -DOPUS_DISABLE_INTRINSICS=ON -DOPUS_STACK_PROTECTOR=OFF -DOPUS_FORTIFY_SOURCE=OFF
+
+# No network streams (they would need OpenSSL), no examples.
+log "opusfile ${version[opusfile]}"
+src=$(fetch opusfile)
+configure_build "$src" build-opusfile --disable-http --disable-examples --disable-doc
+
 log "SDL2 ${version[libsdl2]}"
 src=$(fetch libsdl2)
 sdl_platform=()
@@ -171,7 +208,8 @@ src=$(fetch libsdl2-mixer)
 cmake_build "$src" build-sdl2-mixer -DSDL2MIXER_VENDORED=OFF \
     -DSDL2MIXER_DEPS_SHARED=OFF -DSDL2MIXER_SAMPLES=OFF -DSDL2MIXER_CMD=OFF \
     -DSDL2MIXER_WAVE=ON -DSDL2MIXER_MP3=ON -DSDL2MIXER_MP3_MINIMP3=OFF -DSDL2MIXER_MP3_MPG123=ON \
-    -DSDL2MIXER_VORBIS=VORBISFILE -DSDL2MIXER_FLAC=OFF -DSDL2MIXER_OPUS=OFF -DSDL2MIXER_MOD=OFF \
+    -DSDL2MIXER_VORBIS=VORBISFILE -DSDL2MIXER_FLAC=ON -DSDL2MIXER_FLAC_LIBFLAC=ON \
+    -DSDL2MIXER_FLAC_DRFLAC=OFF -DSDL2MIXER_OPUS=ON -DSDL2MIXER_MOD=OFF \
     -DSDL2MIXER_MIDI=OFF -DSDL2MIXER_WAVPACK=OFF -DSDL2MIXER_GME=OFF
 
 if [ $mode = cross ]; then

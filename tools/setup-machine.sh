@@ -102,7 +102,7 @@ packages=(
     xvfb xauth x11-utils
     libgl1-mesa-dri:i386 libglx-mesa0:i386 libgl1:i386 libasound2:i386 libasound2-plugins:i386
     sox libsox-fmt-all ffmpeg mjpegtools
-    fonts-noto-core fonts-noto-cjk
+    fonts-noto-core fonts-noto-cjk locales
     python3
     clang-14 libclang-rt-14-dev llvm-14
 )
@@ -114,6 +114,15 @@ if [ ${#missing[@]} -gt 0 ]; then
     log "installing: ${missing[*]}"
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
+
+# Wine takes a program's ANSI code page from the locale: the scenarios of
+# names in other languages start it in a Western and a Japanese one.
+for locale_name in de_DE ja_JP; do
+    if ! locale -a 2>/dev/null | grep -qx "$locale_name.utf8"; then
+        log "generating the locale $locale_name.UTF-8"
+        localedef -i "$locale_name" -f UTF-8 "$locale_name.UTF-8"
+    fi
+done
 
 # qemu from backports: the stable release's emulator makes every Wine start take minutes.
 qemu_version=$(dpkg-query -W -f='${Version}' qemu-user-static 2>/dev/null || true)

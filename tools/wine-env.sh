@@ -22,13 +22,13 @@ export ALSA_CONFIG_PATH=/usr/share/alsa/alsa.conf:$zyn_alsa_conf
 zyn_log() { printf '[wine-env] %s\n' "$*" >&2; }
 
 # Whether this prefix's wineserver runs: it works in a folder named after the
-# prefix's device and inode.
+# prefix's device and inode (below /tmp/.wine-UID, or a folder of its own).
 zyn_wineserver_running() {
     [ -d "$WINEPREFIX" ] || return 1
-    local dir pid
-    dir=/tmp/.wine-$(id -u)/server-$(stat -c '%d %i' "$WINEPREFIX" | awk '{ printf "%x-%x", $1, $2 }')
+    local name pid
+    name=server-$(stat -c '%d %i' "$WINEPREFIX" | awk '{ printf "%x-%x", $1, $2 }')
     for pid in $(pgrep -f wineserver); do
-        [ "$(readlink "/proc/$pid/cwd" 2>/dev/null)" = "$dir" ] && return 0
+        [ "$(basename "$(readlink "/proc/$pid/cwd" 2>/dev/null)")" = "$name" ] && return 0
     done
     return 1
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "config/configuration_file.h"
 #include "config/file_replace.h"
 #include "config/ini_document.h"
 #include "config/music_scan.h"
@@ -16,6 +17,7 @@
 #include "config/volume_setting.h"
 #include "startup/log.h"
 #include "startup/startup.h"
+#include "startup/text_encoding.h"
 
 std::string config_path = "zyn.x86.ini";
 CoreSettings core_settings;
@@ -40,7 +42,7 @@ void append_all_line(std::string& text, const std::string& key) {
 // An entry that exists; when the answer is unsure (the query itself
 // failed), it counts as existing, so that a file is never created over it.
 bool something_exists(const std::string& path) {
-    if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    if (GetFileAttributesW(wide_from_utf8(path).c_str()) != INVALID_FILE_ATTRIBUTES) {
         return true;
     }
     DWORD error = GetLastError();
@@ -75,7 +77,7 @@ bool key_fits_file(Track& track, const std::string& key) {
 
 // The log says whether the player's file changed, and if not, why.
 void write_configuration(const IniDocument* doc) {
-    if (ini_doc_write_file(doc, config_path.c_str())) {
+    if (write_configuration_file(doc, config_path)) {
         log_note("Configuration written: " + config_path);
     } else {
         log_note("Configuration not written: " + config_path + ": " +
@@ -167,9 +169,9 @@ std::string tag_tracks(IniDocument* loaded) {
 
 const std::string& module_folder() {
     static const std::string folder = [] {
-        std::vector<char> path(512);
+        std::vector<wchar_t> path(512);
         for (;;) {
-            DWORD length = GetModuleFileNameA(module_handle, path.data(),
+            DWORD length = GetModuleFileNameW(module_handle, path.data(),
                                               static_cast<DWORD>(path.size()));
             if (length < path.size() || path.size() >= 32768) {
                 path.resize(length);
@@ -177,19 +179,19 @@ const std::string& module_folder() {
             }
             path.resize(path.size() * 2);
         }
-        std::string name(path.begin(), path.end());
-        std::size_t slash = name.find_last_of('\\');
-        name.erase(slash == std::string::npos ? 0 : slash);
-        name += '\\';
-        std::vector<char> full(512);
-        DWORD length = GetFullPathNameA(name.c_str(), static_cast<DWORD>(full.size()),
+        std::wstring name(path.begin(), path.end());
+        std::size_t slash = name.find_last_of(L'\\');
+        name.erase(slash == std::wstring::npos ? 0 : slash);
+        name += L'\\';
+        std::vector<wchar_t> full(512);
+        DWORD length = GetFullPathNameW(name.c_str(), static_cast<DWORD>(full.size()),
                                         full.data(), nullptr);
         if (length >= full.size()) {
             full.resize(length + 1);
-            length = GetFullPathNameA(name.c_str(), static_cast<DWORD>(full.size()), full.data(),
+            length = GetFullPathNameW(name.c_str(), static_cast<DWORD>(full.size()), full.data(),
                                       nullptr);
         }
-        return length ? std::string(full.data(), length) : name;
+        return utf8_from_wide(length ? std::wstring_view(full.data(), length) : name);
     }();
     return folder;
 }
@@ -206,7 +208,7 @@ void load_configuration_in(const std::string& library_folder) {
         return;
     }
     restore_damaged_configuration();
-    Document loaded(ini_doc_read_file(config_path.c_str()));
+    Document loaded(read_configuration_file(config_path));
     if (!loaded) {
         // Whatever is there stays as it is.
         playlist.name = "Music";

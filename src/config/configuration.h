@@ -7,10 +7,13 @@
 //
 // A missing file is created with every track listed as "ALL"; an existing
 // one is completed with the tracks it does not list yet (new keys on top of
-// "trax") and written back in the writer's form, the old one kept as
+// "trax") and written back in the writer's form, in UTF-8 with a byte-order
+// mark (config/configuration_file.h: an older file in the ANSI code page is
+// read as such, and is UTF-8 from then on), the old one kept as
 // "zyn.x86.ini.bak" (config/file_replace.h). A file that a crash left holding
-// NUL bytes is first restored from a sound backup, and the log says so. A
-// file that exists but cannot be read is never written: the playlist then gets its defaults and every
+// NUL bytes is first restored from a sound backup, and the log says so. Paths
+// and names are UTF-8. A file that exists but cannot be read is never
+// written: the playlist then gets its defaults and every
 // track "ALL". A track whose name a key cannot hold ("[Live] x.mp3", ";x.mp3",
 // "a=b.mp3", " x.mp3": see ini_key_fits) is never listed: it plays
 // everywhere ("ALL"), and each start names it once in the log.
@@ -36,7 +39,7 @@ struct CoreSettings {
 };
 extern CoreSettings core_settings;
 
-// The full path of the plug-in's folder, ending in one backslash.
+// The full path of the plug-in's folder, ending in one backslash; UTF-8.
 const std::string& module_folder();
 
 void load_configuration();

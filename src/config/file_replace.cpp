@@ -2,11 +2,13 @@
 
 #include <windows.h>
 
+#include "startup/text_encoding.h"
+
 namespace {
 
 // False when the file cannot be opened or read whole.
 bool read_whole(const std::string& path, std::string& bytes) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+    HANDLE file = CreateFileW(wide_from_utf8(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return false;
@@ -30,8 +32,8 @@ bool sound(std::string_view bytes) {
 // Written beside, flushed, then renamed over `path`: the data is on the disk
 // before the name points at it.
 bool write_then_rename(const std::string& path, std::string_view bytes) {
-    const std::string temporary = replacement_path(path);
-    HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+    const std::wstring temporary = wide_from_utf8(replacement_path(path));
+    HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return false;
@@ -42,12 +44,12 @@ bool write_then_rename(const std::string& path, std::string_view bytes) {
                  written == bytes.size();
     whole = FlushFileBuffers(file) && whole;
     whole = CloseHandle(file) && whole;
-    if (whole && MoveFileExA(temporary.c_str(), path.c_str(),
+    if (whole && MoveFileExW(temporary.c_str(), wide_from_utf8(path).c_str(),
                              MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         return true;
     }
     const DWORD error = GetLastError();
-    DeleteFileA(temporary.c_str());
+    DeleteFileW(temporary.c_str());
     SetLastError(error);
     return false;
 }
@@ -59,7 +61,8 @@ std::string replacement_path(const std::string& path) { return path + ".new"; }
 std::string backup_path(const std::string& path) { return path + ".bak"; }
 
 bool replace_file_contents(const std::string& path, std::string_view bytes) {
-    DWORD attributes = GetFileAttributesA(path.c_str());
+    const std::wstring wide_path = wide_from_utf8(path);
+    DWORD attributes = GetFileAttributesW(wide_path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES &&
         (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY))) {
         // The player protected it (a rename would replace it all the same).

@@ -16,7 +16,7 @@
 // cannot be written does not stop the replacement. False, with the old file
 // untouched and no ".new" file left, when the file is marked read-only, the
 // new file cannot be written whole or cannot take the old one's place;
-// GetLastError then tells why. `path` is narrow, in the platform's code page.
+// GetLastError then tells why. `path` is UTF-8.
 bool replace_file_contents(const std::string& path, std::string_view bytes);
 
 // The names of the files written beside `path`.

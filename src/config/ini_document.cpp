@@ -1,6 +1,5 @@
 #include "config/ini_document.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -167,30 +166,6 @@ IniDocument* ini_doc_from_text(const char* text, std::size_t length) {
     doc->end = doc->data + length;
     *doc->end = 0;
     ini_doc_split(doc);
-    return doc;
-}
-
-IniDocument* ini_doc_read_file(const char* path) {
-    if (!path || !*path) {
-        return ini_doc_from_text(nullptr, 0);
-    }
-    std::FILE* file = std::fopen(path, "rb");
-    if (!file) {
-        return nullptr;
-    }
-    IniDocument* doc = nullptr;
-    long length = -1;
-    if (std::fseek(file, 0, SEEK_END) == 0) {
-        length = std::ftell(file);
-    }
-    if (length >= 0 && std::fseek(file, 0, SEEK_SET) == 0) {
-        char* bytes = static_cast<char*>(std::malloc(length ? length : 1));
-        if (bytes && std::fread(bytes, 1, length, file) == static_cast<std::size_t>(length)) {
-            doc = ini_doc_from_text(bytes, length);
-        }
-        std::free(bytes);
-    }
-    std::fclose(file);
     return doc;
 }
 

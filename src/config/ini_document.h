@@ -1,10 +1,11 @@
 // One INI text held in memory: lookups by section and key, changes, merging
-// one document into another, and writing it back out.
+// one document into another, and writing it back out as text (the
+// configuration file's reading and writing: config/configuration_file.h).
 //
-//   IniDocument* doc = ini_doc_read_file("zyn.x86.ini");   // nullptr: unreadable
+//   IniDocument* doc = ini_doc_from_text(text, length);      // nullptr: no memory
 //   const char* tag = ini_doc_lookup(doc, "trax", "a.mp3");  // nullptr: not there
 //   ini_doc_put(doc, "trax", "b.mp3", "ALL");                 // "" deletes the entry
-//   ini_doc_write_file(doc, "zyn.x86.ini");
+//   char* written = ini_doc_to_text(doc);                     // std::free it
 //   ini_doc_free(doc);
 //
 // The text is bytes; no encoding is assumed. Section names and keys compare
@@ -44,10 +45,6 @@ struct IniEntry {
 // Creating and releasing. `text` may be nullptr (an empty document) and may
 // hold 0 bytes. nullptr when memory runs out.
 IniDocument* ini_doc_from_text(const char* text, std::size_t length);
-// Reads the whole file as raw bytes. A nullptr or empty path gives an empty
-// document; nullptr when the file cannot be opened or read whole (a folder,
-// no permission, a short read).
-IniDocument* ini_doc_read_file(const char* path);
 void ini_doc_free(IniDocument* doc);  // nullptr is ignored
 
 // The value of `key` in the first section named `section` that has it, in
@@ -83,11 +80,6 @@ int ini_doc_merge(IniDocument* dest, const IniDocument* source);
 // The writer's text: a new 0-terminated std::malloc'ed text that the caller
 // std::free's, "" for an empty document; nullptr when memory runs out.
 char* ini_doc_to_text(const IniDocument* doc);
-// Writes the writer's text to `path` without ever leaving a half-written file:
-// the text goes into a file beside it that then replaces the old one. 1 when
-// the new text is in place; 0 when it could not be written, and then the old
-// file is untouched. A file marked read-only is left as it is (0).
-int ini_doc_write_file(const IniDocument* doc, const char* path);
 
 // Building blocks, for the operations above and their tests.
 

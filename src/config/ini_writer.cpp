@@ -4,7 +4,6 @@
 #include <cstring>
 #include <string_view>
 
-#include "config/file_replace.h"
 #include "config/ini_document.h"
 
 namespace {
@@ -85,17 +84,4 @@ char* ini_doc_to_text(const IniDocument* doc) {
     write_text(*doc, fill);
     text[fill.size] = 0;
     return text;
-}
-
-int ini_doc_write_file(const IniDocument* doc, const char* path) {
-    if (!doc || !path || !*path) {
-        return 0;
-    }
-    char* text = ini_doc_to_text(doc);
-    if (!text) {
-        return 0;
-    }
-    bool written = replace_file_contents(path, std::string_view(text));
-    std::free(text);
-    return written ? 1 : 0;
 }

@@ -2,52 +2,26 @@
 
 #include <windows.h>
 
-#include <memory>
+#include "startup/text_encoding.h"
 
 namespace {
 
-bool to_wide(const std::string& narrow, std::wstring& wide) {
-    wide.clear();
-    if (narrow.empty()) {
-        return true;
-    }
-    int length = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, narrow.data(),
-                                     static_cast<int>(narrow.size()), nullptr, 0);
-    if (length <= 0) {
-        return false;
-    }
-    wide.resize(length);
-    return MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, narrow.data(),
-                               static_cast<int>(narrow.size()), wide.data(), length) == length;
-}
-
-// Appends the narrow form of `name`; false when the code page cannot hold it
-// exactly (a best-fit or default character would name another file).
-bool append_narrow(const wchar_t* name, std::string& out) {
-    int name_length = static_cast<int>(wcslen(name));
-    bool utf8 = GetACP() == CP_UTF8;
-    DWORD flags = utf8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS;
-    BOOL used_default = FALSE;
-    BOOL* used_default_out = utf8 ? nullptr : &used_default;
-    int length = WideCharToMultiByte(CP_ACP, flags, name, name_length, nullptr, 0, nullptr,
-                                     used_default_out);
-    if (length <= 0 || used_default) {
-        return false;
-    }
-    std::size_t at = out.size();
-    out.resize(at + length);
-    WideCharToMultiByte(CP_ACP, flags, name, name_length, out.data() + at, length, nullptr,
-                        used_default_out);
-    return !used_default;
-}
-
-bool has_audio_extension(const wchar_t* name, const std::vector<std::wstring>& extensions) {
+// The extension (after the last '.', not a leading one) is one of the
+// list's, ASCII letter case ignored.
+bool has_audio_extension(const wchar_t* name, std::span<const char* const> extensions) {
     const wchar_t* dot = wcsrchr(name, L'.');
     if (!dot || dot == name) {
         return false;
     }
-    for (const std::wstring& extension : extensions) {
-        if (extension == dot + 1) {
+    const auto lower = [](wchar_t c) { return c >= L'A' && c <= L'Z' ? c - L'A' + L'a' : c; };
+    for (const char* extension : extensions) {
+        const wchar_t* given = dot + 1;
+        const char* wanted = extension;
+        while (*given && *wanted && lower(*given) == static_cast<unsigned char>(*wanted)) {
+            ++given;
+            ++wanted;
+        }
+        if (*given == 0 && *wanted == 0) {
             return true;
         }
     }
@@ -82,8 +56,8 @@ HANDLE open_listing(const std::wstring& folder, WIN32_FIND_DATAW& entry) {
 // One open folder of the walk.
 struct Level {
     HANDLE listing;
-    std::size_t wide_length;    // of the folder's wide path
-    std::size_t narrow_length;  // of the folder's narrow path
+    std::size_t wide_length;  // of the folder's wide path
+    std::size_t utf8_length;  // of the folder's UTF-8 path
 };
 
 }  // namespace
@@ -91,32 +65,25 @@ struct Level {
 std::vector<std::string> find_audio_files(const std::string& root,
                                           std::span<const char* const> extensions) {
     std::vector<std::string> found;
-    std::wstring wide;
-    if (root.empty() || !to_wide(root, wide)) {
+    std::wstring wide = wide_from_utf8(root);
+    if (wide.empty()) {
         return found;
     }
     DWORD attributes = GetFileAttributesW(wide.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
         return found;
     }
-    std::vector<std::wstring> wide_extensions;
-    for (const char* extension : extensions) {
-        std::wstring converted;
-        if (to_wide(extension, converted)) {
-            wide_extensions.push_back(converted);
-        }
-    }
 
     // Depth first with an explicit stack: a deep tree must not exhaust the
     // start-up thread's stack.
-    std::string narrow = root;
+    std::string utf8 = root;
     std::vector<Level> levels;
     WIN32_FIND_DATAW entry;
     HANDLE listing = open_listing(wide, entry);
     if (listing == INVALID_HANDLE_VALUE) {
         return found;
     }
-    levels.push_back({listing, wide.size(), narrow.size()});
+    levels.push_back({listing, wide.size(), utf8.size()});
     bool have_entry = true;
     while (!levels.empty()) {
         Level& level = levels.back();
@@ -137,29 +104,30 @@ std::vector<std::string> find_audio_files(const std::string& root,
         if (is_folder && is_link) {
             continue;  // links to folders are not entered
         }
-        bool candidate = !is_folder && has_audio_extension(name, wide_extensions);
+        bool candidate = !is_folder && has_audio_extension(name, extensions);
         if (!is_folder && !candidate) {
             continue;
         }
+        if (has_unpaired_surrogate(name)) {
+            continue;  // no UTF-8 text names it, nor anything below it
+        }
         wide.resize(level.wide_length);
-        narrow.resize(level.narrow_length);
+        utf8.resize(level.utf8_length);
         if (wide.back() != L'\\' && wide.back() != L'/') {
             wide += L'\\';
         }
         wide += name;
-        narrow += '\\';
-        if (!append_narrow(name, narrow)) {
-            continue;  // nothing below such a name has a narrow path either
-        }
+        utf8 += '\\';
+        utf8 += utf8_from_wide(name);
         if (candidate) {
             if (!is_link || link_names_a_file(wide)) {
-                found.push_back(narrow);
+                found.push_back(utf8);
             }
             continue;
         }
         HANDLE sub = open_listing(wide, entry);
         if (sub != INVALID_HANDLE_VALUE) {
-            levels.push_back({sub, wide.size(), narrow.size()});
+            levels.push_back({sub, wide.size(), utf8.size()});
             have_entry = true;
         }
         // An unreadable sub-folder is skipped; the walk goes on.

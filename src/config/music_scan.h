@@ -13,13 +13,13 @@
 
 #include "config/playlist.h"
 
-// Full narrow paths of the files below `root` whose extension (after the
-// last '.', not a leading one) equals one of `extensions` exactly, letter case
-// counting. Empty when `root` is missing or not a folder. Links to files
-// count; links to folders are not entered. A sub-folder that cannot be read
-// is skipped, and so is a file whose name the narrow code page cannot hold
-// (nothing could open it by a narrow path). Each path is `root`, one
-// backslash and the path below `root`.
+// Full UTF-8 paths of the files below `root` (UTF-8) whose extension (after
+// the last '.', not a leading one) is one of `extensions` (lower case), in
+// any letter case. Empty when `root` is missing or not a folder. Links to
+// files count; links to folders are not entered. A sub-folder that cannot be
+// read is skipped, and so is a name that holds a lone half of a UTF-16
+// surrogate pair (no UTF-8 text names it). Each path is `root`, one backslash
+// and the path below `root`, with every name's own spelling.
 std::vector<std::string> find_audio_files(const std::string& root,
                                           std::span<const char* const> extensions);
 

@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
+// Text is UTF-8 (startup/text_encoding.h gives Windows' wide form).
 struct Track {
-    std::string path;  // full narrow path of the audio file
+    std::string path;  // full path of the audio file
     std::string tag;   // "FE", "IG", "ALL", ...; "N/A" until the configuration sets it
 };
 
@@ -20,6 +21,6 @@ struct Playlist {
 
 extern Playlist playlist;
 
-// Extensions without dots, compared byte for byte.
-inline constexpr std::array<const char*, 6> AUDIO_EXTENSIONS = {"wav", "mp1", "mp2",
-                                                                "mp3", "ogg", "aif"};
+// Extensions without dots, in lower case; a file's may be in any case.
+inline constexpr std::array<const char*, 10> AUDIO_EXTENSIONS = {
+    "wav", "mp1", "mp2", "mp3", "ogg", "oga", "aif", "aiff", "flac", "opus"};

@@ -3,13 +3,14 @@
 #include <windows.h>
 
 #include "config/configuration.h"
+#include "config/configuration_file.h"
 #include "config/ini_document.h"
 
 bool store_core_setting(const char* key, const std::string& value) {
     // A file the player removed is not made again with nothing but the
     // setting: the next start creates it whole.
     SetLastError(ERROR_SUCCESS);
-    IniDocument* doc = ini_doc_read_file(config_path.c_str());
+    IniDocument* doc = read_configuration_file(config_path);
     if (!doc) {
         if (GetLastError() == ERROR_SUCCESS) {
             SetLastError(ERROR_READ_FAULT);
@@ -17,7 +18,7 @@ bool store_core_setting(const char* key, const std::string& value) {
         return false;
     }
     bool stored = ini_doc_put(doc, "core", key, value.c_str()) &&
-                  ini_doc_write_file(doc, config_path.c_str());
+                  write_configuration_file(doc, config_path);
     const DWORD error = GetLastError();
     ini_doc_free(doc);
     SetLastError(error);

@@ -2,18 +2,18 @@
 
 #include <d3d10.h>
 #include <d3d11.h>
+#include <d3d9.h>
 
 #include "imgui_impl_dx10.h"
 #include "imgui_impl_dx11.h"
+#include "imgui_impl_dx9.h"
 
 namespace {
 
-// An ID3D10RenderTargetView or ID3D11RenderTargetView, and the back buffer
-// it was made for. The view keeps that buffer alive, so the address cannot
-// be taken by another buffer while it is held.
-IUnknown* view = nullptr;
-void* viewed_buffer = nullptr;
+IDirect3DDevice9* scene_device = nullptr;
 
+// A view of the swap chain's back buffer, made with `device`; null when
+// there is none. The caller releases it.
 template <typename Texture, typename View, typename Device>
 View* back_buffer_view(IDXGISwapChain* swap_chain, Device* device) {
     Texture* buffer = nullptr;
@@ -21,19 +21,16 @@ View* back_buffer_view(IDXGISwapChain* swap_chain, Device* device) {
         FAILED(swap_chain->GetBuffer(0, __uuidof(Texture), reinterpret_cast<void**>(&buffer)))) {
         return nullptr;
     }
-    if (buffer != viewed_buffer) {
-        release_back_buffer_view();
-        View* made = nullptr;
-        if (SUCCEEDED(device->CreateRenderTargetView(buffer, nullptr, &made))) {
-            view = made;
-            viewed_buffer = buffer;
-        }
+    View* view = nullptr;
+    if (FAILED(device->CreateRenderTargetView(buffer, nullptr, &view))) {
+        view = nullptr;
     }
     buffer->Release();
-    return static_cast<View*>(view);
+    return view;
 }
 
-// Binds `target` alone for `render`, then the game's targets as they were.
+// Binds `target` alone for `render`, then the game's targets as they were,
+// and lets go of the view.
 template <typename View, typename DepthView, unsigned SLOTS, typename Context, typename Render>
 void render_into(Context* context, View* target, Render render) {
     if (target == nullptr) {
@@ -54,9 +51,57 @@ void render_into(Context* context, View* target, Render render) {
     if (game_depth) {
         game_depth->Release();
     }
+    target->Release();
 }
 
 }  // namespace
+
+void render_d3d9_into_back_buffer(IDirect3DDevice9* device, ImDrawData* draw_data) {
+    IDirect3DSurface9* back_buffer = nullptr;
+    IDirect3DSurface9* game_target = nullptr;
+    if (FAILED(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back_buffer))) {
+        return;
+    }
+    device->GetRenderTarget(0, &game_target);
+    // Setting a render target resets the viewport; the game's is put back.
+    D3DVIEWPORT9 game_viewport{};
+    device->GetViewport(&game_viewport);
+    const bool retarget = back_buffer != game_target;
+    if (retarget) {
+        device->SetRenderTarget(0, back_buffer);
+    }
+    if (SUCCEEDED(device->BeginScene())) {
+        scene_device = device;
+        ImGui_ImplDX9_RenderDrawData(draw_data);
+        device->EndScene();
+        scene_device = nullptr;
+    }
+    if (retarget && game_target) {
+        device->SetRenderTarget(0, game_target);
+        device->SetViewport(&game_viewport);
+    }
+    if (game_target) {
+        game_target->Release();
+    }
+    back_buffer->Release();
+}
+
+IDirect3DDevice9* device_in_overlay_scene() { return scene_device; }
+
+bool d3d9_renders_into_back_buffer(IDirect3DDevice9* device) {
+    IDirect3DSurface9* back_buffer = nullptr;
+    IDirect3DSurface9* target = nullptr;
+    device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back_buffer);
+    device->GetRenderTarget(0, &target);
+    const bool same = back_buffer != nullptr && back_buffer == target;
+    if (back_buffer) {
+        back_buffer->Release();
+    }
+    if (target) {
+        target->Release();
+    }
+    return same;
+}
 
 void render_d3d10_into_back_buffer(IDXGISwapChain* swap_chain, ID3D10Device* device,
                                    ImDrawData* draw_data) {
@@ -75,12 +120,4 @@ void render_d3d11_into_back_buffer(IDXGISwapChain* swap_chain, ID3D11DeviceConte
     render_into<ID3D11RenderTargetView, ID3D11DepthStencilView,
                 D3D11_SIMULTANEOUS_RENDER_TARGET_COUNT>(
         context, target, [&] { ImGui_ImplDX11_RenderDrawData(draw_data); });
-}
-
-void release_back_buffer_view() {
-    if (view) {
-        view->Release();
-    }
-    view = nullptr;
-    viewed_buffer = nullptr;
 }

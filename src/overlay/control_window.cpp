@@ -4,6 +4,7 @@
 
 #include "config/playlist.h"
 #include "overlay/input_hook.h"
+#include "overlay/overlay_context.h"
 #include "overlay/playlist_menu.h"
 #include "overlay/shown_names.h"
 #include "player/player.h"
@@ -69,14 +70,15 @@ void draw_control_window() {
         // Unformatted: a '%' in a track's name is shown as it is.
         const std::string listening = format_message(
             "Listening: %s on %s", copy_now_playing().c_str(), playlist.name.c_str());
-        ImGui::TextUnformatted(shown_text(listening).c_str());
+        overlay_fonts_cover(listening);  // a name from tags may bring new letters
+        ImGui::TextUnformatted(listening.c_str());
         ImGui::EndMainMenuBar();
     }
     ImGui::End();
 }
 
 std::vector<std::string> control_window_texts() {
-    std::vector<std::string> texts{shown_text(playlist.name)};
+    std::vector<std::string> texts{playlist.name};
     const std::vector<std::string>& names = shown_tracks().names;
     texts.insert(texts.end(), names.begin(), names.end());
     return texts;

@@ -2,9 +2,14 @@
 
 #include <imgui.h>
 
+#include <algorithm>
+#include <mutex>
+
 #include "overlay/game_window.h"
 #include "overlay/media_keys.h"
+#include "overlay/overlay_device.h"
 #include "overlay/overlay_lock.h"
+#include "overlay/overlay_mouse.h"
 #include "player/player.h"
 
 // Dear ImGui's backend leaves its declaration to the caller, to keep
@@ -13,17 +18,39 @@ extern IMGUI_IMPL_API LRESULT ImGui_ImplWin32_WndProcHandler(HWND window, UINT m
                                                              WPARAM wparam, LPARAM lparam);
 
 std::unordered_map<KeyAction, std::vector<KeyHandler>> key_handlers;
-WNDPROC previous_wndproc = nullptr;
 std::atomic<bool> overlay_hidden{true};
 bool toggle_key_held = false;
 
 namespace {
 
 constexpr LPARAM ALT_CONTEXT_BIT = LPARAM(1) << 29;
-constexpr WPARAM SYSTEM_COMMAND_BLOCK_MASK = 0xFF00;
-// SC_KEYMENU, SC_RESTORE and their neighbours: they would take the game out
-// of its window.
-constexpr WPARAM SWALLOWED_SYSTEM_COMMANDS = 0xF100;
+constexpr WPARAM SYSTEM_COMMAND_MASK = 0xFFF0;
+
+// The windows our procedure is set on, each with the procedure it replaced:
+// the game's window, and one we left that another procedure was set over.
+// Taken by every message; never held while a procedure runs.
+struct Subclassed {
+    HWND window;
+    WNDPROC previous;
+};
+std::mutex subclassed_lock;
+std::vector<Subclassed> subclassed;
+
+void remember_previous(HWND window, WNDPROC previous) {
+    std::lock_guard hold(subclassed_lock);
+    for (Subclassed& entry : subclassed) {
+        if (entry.window == window) {
+            entry.previous = previous;
+            return;
+        }
+    }
+    subclassed.push_back({window, previous});
+}
+
+void forget_previous(HWND window) {
+    std::lock_guard hold(subclassed_lock);
+    std::erase_if(subclassed, [&](const Subclassed& entry) { return entry.window == window; });
+}
 
 // True when a handler keeps the key from the game.
 bool run_key_handlers(KeyAction action, WPARAM virtual_key) {
@@ -38,6 +65,49 @@ bool run_key_handlers(KeyAction action, WPARAM virtual_key) {
     return kept;
 }
 
+// Before the back ends are up the handler would use data not yet made.
+// While the control window is hidden, typed text is the game's (with no
+// frame to take it, Dear ImGui's queue of it would only grow), and so is the
+// cursor (Dear ImGui would hide it for the one it draws when shown).
+void tell_dear_imgui(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    const bool games_alone = message == WM_CHAR || message == WM_SETCURSOR;
+    if (!overlay_ready.load() || (games_alone && overlay_hidden.load())) {
+        return;
+    }
+    std::lock_guard hold(dear_imgui_lock);
+    // The window thread may have let go of the window meanwhile, or the
+    // render thread moved the overlay to another window.
+    if (overlay_ready.load() && window == game_window) {
+        ImGui_ImplWin32_WndProcHandler(window, message, wparam, lparam);
+    }
+}
+
+// The messages kept from the game, with what the procedure answers for them:
+// the keys a handler acted on, Alt+Enter (the game's switch between full
+// screen and a window), and SC_KEYMENU (the window menu that Alt or F10
+// opens). Every other system command reaches the game: restoring a minimised
+// game among them.
+bool kept_from_game(UINT message, WPARAM wparam, LPARAM lparam, LRESULT& result) {
+    switch (message) {
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+        result = 0;
+        return run_key_handlers(message == WM_KEYDOWN ? KeyAction::KeyDown : KeyAction::KeyUp,
+                                wparam);
+    case WM_APPCOMMAND:
+        result = TRUE;
+        return on_app_command(GET_APPCOMMAND_LPARAM(lparam));
+    case WM_SYSKEYDOWN:
+        result = 1;
+        return wparam == VK_RETURN && (lparam & ALT_CONTEXT_BIT) != 0;
+    case WM_SYSCOMMAND:
+        result = 1;
+        return (wparam & SYSTEM_COMMAND_MASK) == SC_KEYMENU;
+    default:
+        return false;
+    }
+}
+
 }  // namespace
 
 void add_key_handler(KeyAction action, KeyHandler handler) {
@@ -45,62 +115,78 @@ void add_key_handler(KeyAction action, KeyHandler handler) {
 }
 
 void install_input_hook() {
-    add_key_handler(KeyAction::KeyDown, on_toggle_key_down);
-    add_key_handler(KeyAction::KeyUp, on_toggle_key_up);
-    add_key_handler(KeyAction::KeyDown, on_media_key_down);
-    add_key_handler(KeyAction::KeyUp, on_media_key_up);
-    previous_wndproc = reinterpret_cast<WNDPROC>(
-        SetWindowLongW(game_window, GWL_WNDPROC, reinterpret_cast<LONG>(overlay_wndproc)));
+    if (key_handlers.empty()) {
+        add_key_handler(KeyAction::KeyDown, on_toggle_key_down);
+        add_key_handler(KeyAction::KeyUp, on_toggle_key_up);
+        add_key_handler(KeyAction::KeyDown, on_media_key_down);
+        add_key_handler(KeyAction::KeyUp, on_media_key_up);
+    }
+    const HWND window = game_window;
+    const auto own = reinterpret_cast<WNDPROC>(GetWindowLongW(window, GWL_WNDPROC));
+    if (own == nullptr || own == overlay_wndproc) {
+        return;  // no window, or ours already
+    }
+    remember_previous(window, own);
+    SetLastError(0);
+    const auto replaced = reinterpret_cast<WNDPROC>(
+        SetWindowLongW(window, GWL_WNDPROC, reinterpret_cast<LONG>(overlay_wndproc)));
+    if (replaced == nullptr && GetLastError() != 0) {
+        forget_previous(window);  // not set: the window keeps its own
+    } else if (replaced != own) {
+        remember_previous(window, replaced);  // set by someone else in between
+    }
+}
+
+void remove_input_hook(HWND window) {
+    const WNDPROC previous = previous_wndproc(window);
+    if (previous == nullptr ||
+        reinterpret_cast<WNDPROC>(GetWindowLongW(window, GWL_WNDPROC)) != overlay_wndproc) {
+        return;
+    }
+    SetWindowLongW(window, GWL_WNDPROC, reinterpret_cast<LONG>(previous));
+    forget_previous(window);
+}
+
+WNDPROC previous_wndproc(HWND window) {
+    std::lock_guard hold(subclassed_lock);
+    for (const Subclassed& entry : subclassed) {
+        if (entry.window == window) {
+            return entry.previous;
+        }
+    }
+    return nullptr;
 }
 
 LRESULT CALLBACK overlay_wndproc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-    // Before the back ends are up the handler would use data not yet made.
-    // While the control window is hidden, typed text is the game's (with no
-    // frame to take it, Dear ImGui's queue of it would only grow), and so is
-    // the cursor (Dear ImGui would hide it for the one it draws when shown).
-    const bool games_alone = message == WM_CHAR || message == WM_SETCURSOR;
-    if (overlay_ready.load() && !(games_alone && overlay_hidden.load())) {
-        std::lock_guard hold(dear_imgui_lock);
-        ImGui_ImplWin32_WndProcHandler(window, message, wparam, lparam);
+    const WNDPROC previous = previous_wndproc(window);
+    if (previous == nullptr) {
+        return DefWindowProcW(window, message, wparam, lparam);
     }
-    switch (message) {
-    case WM_KEYDOWN:
-        if (run_key_handlers(KeyAction::KeyDown, wparam)) {
-            return 0;
-        }
-        break;
-    case WM_KEYUP:
-        if (run_key_handlers(KeyAction::KeyUp, wparam)) {
-            return 0;
-        }
-        break;
-    case WM_APPCOMMAND:
-        if (on_app_command(GET_APPCOMMAND_LPARAM(lparam))) {
-            return TRUE;
-        }
-        break;
-    case WM_SYSKEYDOWN:
-        // Alt+Enter: the game's switch between full screen and a window.
-        if (wparam == VK_RETURN && (lparam & ALT_CONTEXT_BIT) != 0) {
-            return 1;
-        }
-        break;
-    case WM_SYSCOMMAND:
-        if ((wparam & SYSTEM_COMMAND_BLOCK_MASK) == SWALLOWED_SYSTEM_COMMANDS) {
-            return 1;
-        }
-        break;
-    case WM_DESTROY:
+    if (message == WM_NCDESTROY) {
+        // The window's last message: nothing of it may be kept.
+        forget_previous(window);
+        overlay_window_destroyed(window);
+        return CallWindowProcW(previous, window, message, wparam, lparam);
+    }
+    if (message == WM_DESTROY) {
         // The game is likely quitting: the volume and the order it was left
         // at are kept.
         store_settings_soon();
-        break;
-    default:
-        break;
+    }
+    const MouseButton button = mouse_button_of(message, wparam);
+    if (button.index >= 0) {
+        mouse_button_before_game(window, button);
+    } else {
+        tell_dear_imgui(window, message, wparam, lparam);
+    }
+    if (LRESULT kept = 0; kept_from_game(message, wparam, lparam, kept)) {
+        return kept;
     }
     // This procedure is a Unicode one; the call converts the message for the
     // game's procedure when that is an ANSI one (typed text, window titles).
-    return CallWindowProcW(previous_wndproc, window, message, wparam, lparam);
+    const LRESULT result = CallWindowProcW(previous, window, message, wparam, lparam);
+    mouse_button_after_game(window, button);
+    return result;
 }
 
 bool on_toggle_key_down(std::int32_t virtual_key) {

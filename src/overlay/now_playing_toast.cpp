@@ -8,7 +8,7 @@
 #include <string>
 
 #include "config/configuration.h"
-#include "overlay/shown_names.h"
+#include "overlay/overlay_context.h"
 #include "player/player.h"
 #include "startup/host_game.h"
 
@@ -26,6 +26,9 @@ constexpr ImGuiWindowFlags TOAST_FLAGS =
 struct Toast {
     std::uint32_t tracks_seen = 0;  // player.tracks_started when last looked at
     bool showing = false;
+    // The text's letters are not all in the font atlas yet: the toast waits
+    // for the atlas that has them, and its time begins then.
+    bool waiting_for_letters = false;
     ULONGLONG since = 0;
     std::string text;  // UTF-8
 };
@@ -44,13 +47,20 @@ void draw_now_playing_toast() {
     if (started != toast.tracks_seen) {
         toast.tracks_seen = started;
         if (toast_wanted()) {
-            toast.text = shown_text(copy_now_playing());
-            toast.since = GetTickCount64();
+            toast.text = copy_now_playing();
             toast.showing = true;
+            toast.waiting_for_letters = true;
         }
     }
     if (!toast.showing) {
         return;
+    }
+    if (toast.waiting_for_letters) {
+        if (!overlay_fonts_cover(toast.text)) {
+            return;
+        }
+        toast.waiting_for_letters = false;
+        toast.since = GetTickCount64();
     }
     const ULONGLONG age = GetTickCount64() - toast.since;
     if (age >= TOAST_SHOWN_MS + TOAST_FADE_MS) {

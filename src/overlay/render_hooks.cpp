@@ -4,57 +4,64 @@
 #include <d3d11.h>
 #include <d3d9.h>
 
-#include "imgui.h"
-#include "imgui_impl_dx10.h"
-#include "imgui_impl_dx11.h"
+#include <array>
+
 #include "imgui_impl_dx9.h"
 #include "imgui_impl_opengl3.h"
-#include "imgui_impl_win32.h"
 #include "overlay/back_buffer_target.h"
-#include "overlay/control_window.h"
 #include "overlay/game_window.h"
-#include "overlay/input_hook.h"
-#include "overlay/now_playing_toast.h"
+#include "overlay/library_frames.h"
 #include "overlay/overlay_context.h"
-#include "overlay/overlay_lock.h"
-#include "player/player.h"
+#include "overlay/overlay_device.h"
+#include "overlay/render_kit.h"
 #include "startup/log.h"
 #include "startup/message_box.h"
-
-std::int32_t active_render_api = render_none;
 
 namespace {
 
 // Indices in the kit's method tables.
 constexpr std::uint16_t D3D9_RESET = 16;
+constexpr std::uint16_t D3D9_PRESENT = 17;
 constexpr std::uint16_t D3D9_END_SCENE = 42;
 constexpr std::uint16_t DXGI_PRESENT = 8;
-constexpr std::uint16_t DXGI_RESIZE_BUFFERS = 13;
 constexpr std::uint16_t OPENGL_SWAP_BUFFERS = 336;
 
+constexpr RenderApi DRAWABLE_APIS[] = {render_d3d9, render_d3d10, render_d3d11, render_opengl};
+constexpr RenderApi OTHER_APIS[] = {render_d3d12, render_vulkan};
+
 using PresentFunction = HRESULT(WINAPI*)(IDXGISwapChain*, UINT, UINT);
+using D3d9PresentFunction = HRESULT(WINAPI*)(IDirect3DDevice9*, const RECT*, const RECT*, HWND,
+                                             const RGNDATA*);
 
 // The game's own methods, through the hooks' trampolines.
 void* end_scene_original = nullptr;
+void* d3d9_present_original = nullptr;
 void* reset_original = nullptr;
 void* present_d3d10_original = nullptr;
 void* present_d3d11_original = nullptr;
-void* resize_buffers_original = nullptr;
 void* swap_buffers_original = nullptr;
 
-bool end_scene_ready = false;
-bool present_d3d10_ready = false;
-bool present_d3d11_ready = false;
-bool swap_buffers_ready = false;
+// Where the DXGI Present hook went in: Direct3D 10's and 11's swap chains
+// share the method, which is hooked once.
+void* hooked_dxgi_present = nullptr;
 
-// What the Direct3D 10 and 11 back ends draw with, from the first Present,
-// and the swap chain of the Present under way.
-ID3D10Device* d3d10_device = nullptr;
-ID3D11DeviceContext* d3d11_context = nullptr;
-IDXGISwapChain* presenting_swap_chain = nullptr;
+// Per API: whether its hooks are in place, how often its detection failed,
+// and whether nothing more is to be tried.
+struct ApiBinding {
+    bool bound = false;
+    bool given_up = false;
+    int tries = 0;
+};
+std::array<ApiBinding, render_auto> bindings;
 
-bool bind(std::uint16_t index, void** original, void* detour) {
-    return render_kit_bind(index, original, detour) == kit_ok;
+// Direct3D 9, render thread: the device whose Presents come through the
+// hook (the overlay then draws there, not at EndScene), and whether an
+// EndScene drew since the last Present.
+IDirect3DDevice9* presenting_device = nullptr;
+bool drawn_at_end_scene = false;
+
+bool bind(RenderApi api, std::uint16_t index, void** original, void* detour) {
+    return render_kit_bind(api, index, original, detour) == kit_ok;
 }
 
 const char* render_api_name(RenderApi api) {
@@ -76,249 +83,258 @@ bool report_binding(bool bound, const char* message) {
     return bound;
 }
 
-// The set-up shared by every API, once the window is known; `init_backend`
-// starts the API's own Dear ImGui backend. A frame that names no window (a
-// device made without one) gets the game's main window.
-template <typename InitBackend>
-void set_up_overlay(std::int32_t api, HWND window, InitBackend init_backend) {
-    active_render_api = api;
-    game_window = window ? window : find_main_window();
-    start_player(game_window);
-    install_input_hook();
-    create_overlay_context(control_window_texts());
-    ImGui_ImplWin32_Init(game_window);
-    init_backend();
-    overlay_ready = true;
+bool hook_api(RenderApi api) {
+    switch (api) {
+    case render_d3d9: return hook_d3d9();
+    case render_d3d10: return hook_d3d10();
+    case render_d3d11: return hook_d3d11();
+    default: return hook_opengl();
+    }
 }
 
-// Mouse buttons and keys reach Dear ImGui as messages all the time, and the
-// back end reads the mouse position and the modifiers anew at each frame;
-// typed text, though, was the game's.
-void forget_typed_text() { ImGui::GetIO().ClearInputCharacters(); }
-
-// Nothing is drawn before the set-up is done, or at all where it found no
-// device to draw with. While hidden with no toast to show, a frame costs the
-// game two flag tests: no Dear ImGui frame, no call into Windows.
-void run_overlay_frame() {
-    static bool window_shown_last_frame = false;
-    if (!overlay_ready.load()) {
-        return;
-    }
-    const bool window_shown = !overlay_hidden.load();
-    if (!window_shown && !now_playing_toast_due()) {
-        window_shown_last_frame = false;
-        return;
-    }
-    std::lock_guard hold(dear_imgui_lock);
-    if (window_shown && !window_shown_last_frame) {
-        forget_typed_text();
-    }
-    window_shown_last_frame = window_shown;
-    wait_for_overlay_fonts();
-    // Under a toast alone the game's cursor stays the game's.
-    ImGuiIO& io = ImGui::GetIO();
-    io.ConfigFlags = window_shown ? io.ConfigFlags & ~ImGuiConfigFlags_NoMouseCursorChange
-                                  : io.ConfigFlags | ImGuiConfigFlags_NoMouseCursorChange;
-    begin_overlay_frame();
-    draw_control_window();
-    draw_now_playing_toast();
-    end_overlay_frame();
-}
-
-HWND d3d9_window(IDirect3DDevice9* device) {
+// A device with neither a focus window nor a window in its presentation
+// parameters draws into the game's main window.
+bool describe_d3d9_frame(void* key, FrameSource& source) {
+    auto* device = static_cast<IDirect3DDevice9*>(key);
     D3DDEVICE_CREATION_PARAMETERS creation{};
     device->GetCreationParameters(&creation);
-    if (creation.hFocusWindow) {
-        return creation.hFocusWindow;
+    source.window = creation.hFocusWindow;
+    if (source.window == nullptr) {
+        // A windowed device may be made without a focus window; its
+        // presentation parameters then name the window it draws into.
+        IDirect3DSwapChain9* swap_chain = nullptr;
+        D3DPRESENT_PARAMETERS parameters{};
+        if (SUCCEEDED(device->GetSwapChain(0, &swap_chain))) {
+            swap_chain->GetPresentParameters(&parameters);
+            swap_chain->Release();
+        }
+        source.window = parameters.hDeviceWindow ? parameters.hDeviceWindow : find_main_window();
     }
-    // A windowed device may be made without a focus window; its presentation
-    // parameters then name the window it draws into.
-    IDirect3DSwapChain9* swap_chain = nullptr;
-    D3DPRESENT_PARAMETERS parameters{};
-    if (SUCCEEDED(device->GetSwapChain(0, &swap_chain))) {
-        swap_chain->GetPresentParameters(&parameters);
-        swap_chain->Release();
-    }
-    return parameters.hDeviceWindow;
+    source.api = render_d3d9;
+    source.device = device;
+    return true;
 }
 
-// Sets the overlay up on the device behind the swap chain. d3d10.dll may be
-// loaded in a game that presents with Direct3D 11 (and Direct3D 10 devices
-// also answer as Direct3D 11 ones on some systems): the API of the hook that
-// was bound is asked first. With neither device the game still gets its
-// music, without the overlay.
-void set_up_dxgi_overlay(IDXGISwapChain* swap_chain, RenderApi bound_api) {
+// d3d10.dll may be loaded in a game that presents with Direct3D 11 (and
+// Direct3D 10 devices also answer as Direct3D 11 ones on some systems): the
+// API of the hook that was bound is asked first. No reference is kept: the
+// swap chain keeps its device, and the device its immediate context.
+bool describe_dxgi_frame(void* key, FrameSource& source, RenderApi first) {
+    auto* swap_chain = static_cast<IDXGISwapChain*>(key);
     DXGI_SWAP_CHAIN_DESC desc{};
     swap_chain->GetDesc(&desc);
-    ID3D10Device* device_10 = nullptr;
-    ID3D11Device* device_11 = nullptr;
-    auto ask_d3d10 = [&] {
-        return SUCCEEDED(
-            swap_chain->GetDevice(__uuidof(ID3D10Device), reinterpret_cast<void**>(&device_10)));
+    source.window = desc.OutputWindow ? desc.OutputWindow : find_main_window();
+    auto ask = [&](RenderApi api) {
+        const IID& wanted = api == render_d3d10 ? __uuidof(ID3D10Device) : __uuidof(ID3D11Device);
+        void* device = nullptr;
+        if (FAILED(swap_chain->GetDevice(wanted, &device))) {
+            return false;
+        }
+        source.api = api;
+        source.device = device;
+        if (api == render_d3d11) {
+            ID3D11DeviceContext* context = nullptr;
+            static_cast<ID3D11Device*>(device)->GetImmediateContext(&context);
+            source.context = context;
+            context->Release();
+        }
+        static_cast<IUnknown*>(device)->Release();
+        return true;
     };
-    auto ask_d3d11 = [&] {
-        return SUCCEEDED(
-            swap_chain->GetDevice(__uuidof(ID3D11Device), reinterpret_cast<void**>(&device_11)));
-    };
-    const bool found = bound_api == render_d3d10 ? ask_d3d10() || ask_d3d11()
-                                                 : ask_d3d11() || ask_d3d10();
-    if (!found) {
-        start_player(desc.OutputWindow ? desc.OutputWindow : find_main_window());
-    } else if (device_10) {
-        d3d10_device = device_10;
-        set_up_overlay(render_d3d10, desc.OutputWindow, [] { ImGui_ImplDX10_Init(d3d10_device); });
-    } else {
-        device_11->GetImmediateContext(&d3d11_context);
-        set_up_overlay(render_d3d11, desc.OutputWindow,
-                       [&] { ImGui_ImplDX11_Init(device_11, d3d11_context); });
-    }
+    return first == render_d3d10 ? ask(render_d3d10) || ask(render_d3d11)
+                                 : ask(render_d3d11) || ask(render_d3d10);
+}
+
+bool describe_d3d10_frame(void* key, FrameSource& source) {
+    return describe_dxgi_frame(key, source, render_d3d10);
+}
+
+bool describe_d3d11_frame(void* key, FrameSource& source) {
+    return describe_dxgi_frame(key, source, render_d3d11);
+}
+
+// The plug-in imports no render API's module: opengl32.dll's function is
+// looked up, once the game's frames show it is loaded.
+bool describe_opengl_frame(void* key, FrameSource& source) {
+    using CurrentContext = HGLRC(WINAPI*)();
+    static const auto current_context = reinterpret_cast<CurrentContext>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleA("opengl32.dll"), "wglGetCurrentContext")));
+    const HWND window = WindowFromDC(static_cast<HDC>(key));
+    source.window = window ? window : find_main_window();
+    source.api = render_opengl;
+    source.device = current_context ? current_context() : nullptr;
+    return source.device != nullptr;
 }
 
 HRESULT present_with_overlay(IDXGISwapChain* swap_chain, UINT sync_interval, UINT flags,
-                             RenderApi bound_api, bool& ready, void* original) {
-    if (!ready) {
-        set_up_dxgi_overlay(swap_chain, bound_api);
-        ready = true;
+                             DescribeFrame describe, void* original) {
+    // A test Present shows nothing: nothing is drawn for it.
+    if ((flags & DXGI_PRESENT_TEST) == 0 && !is_library_present()) {
+        const bool due = overlay_frame_due();
+        if (overlay_takes_frame(swap_chain, describe, due) && due) {
+            run_overlay_frame([&](ImDrawData* data) {
+                const FrameSource& on = overlay_source();
+                if (on.api == render_d3d10) {
+                    render_d3d10_into_back_buffer(swap_chain, static_cast<ID3D10Device*>(on.device),
+                                                  data);
+                } else {
+                    render_d3d11_into_back_buffer(
+                        swap_chain, static_cast<ID3D11DeviceContext*>(on.context), data);
+                }
+            });
+        }
     }
-    presenting_swap_chain = swap_chain;
-    run_overlay_frame();
+    PresentUnderWay under_way;
     return reinterpret_cast<PresentFunction>(original)(swap_chain, sync_interval, flags);
 }
 
-bool hook_dxgi(void** present_original, void* present_detour, const char* message) {
-    bool bound = bind(DXGI_RESIZE_BUFFERS, &resize_buffers_original,
-                      reinterpret_cast<void*>(&resize_buffers_detour)) &&
-                 bind(DXGI_PRESENT, present_original, present_detour);
+bool hook_dxgi(RenderApi api, void** present_original, void* present_detour,
+               const char* message) {
+    void* present = render_kit_methods(api)[DXGI_PRESENT];
+    if (present == hooked_dxgi_present) {
+        return true;  // hooked for the other DXGI API; its detour serves both
+    }
+    const bool bound = bind(api, DXGI_PRESENT, present_original, present_detour);
+    if (bound && hooked_dxgi_present == nullptr) {
+        hooked_dxgi_present = present;
+    }
     return report_binding(bound, message);
 }
 
 }  // namespace
 
 RenderBinding bind_render_hooks() {
-    const RenderKitStatus detected = render_kit_detect(render_auto);
-    if (detected == kit_module_not_found) {
-        return RenderBinding::nothing_loaded;
+    RenderBinding result;
+    for (const RenderApi api : DRAWABLE_APIS) {
+        ApiBinding& binding = bindings[api];
+        if (binding.bound || binding.given_up || !render_kit_module_loaded(api)) {
+            result.bound |= binding.bound;
+            continue;
+        }
+        const RenderKitStatus detected = render_kit_detect(api);
+        if (detected == kit_module_not_found) {
+            continue;  // let go of by the game meanwhile
+        }
+        if (detected == kit_unknown_error && ++binding.tries < MAX_DETECTION_TRIES) {
+            log_note(format_message("Render API: %s, no device to read its methods from yet",
+                                    render_api_name(api)));
+            result.try_again = true;
+            continue;
+        }
+        binding.bound = detected == kit_ok && hook_api(api);
+        binding.given_up = !binding.bound;
+        result.bound |= binding.bound;
+        log_note(format_message("Render API: %s, hooks %s", render_api_name(api),
+                                binding.bound ? "bound" : "not bound"));
     }
-    if (detected != kit_ok) {
-        log_note(format_message("Render API: %s, which the overlay cannot draw into (%d)",
-                                render_api_name(render_kit_loaded_api()), detected));
-        return RenderBinding::cannot_draw;  // Direct3D 12, Vulkan, or no method table
+    for (const RenderApi api : OTHER_APIS) {
+        ApiBinding& binding = bindings[api];
+        if (!binding.given_up && render_kit_module_loaded(api)) {
+            binding.given_up = true;
+            log_note(format_message("Render API: %s, which the overlay cannot draw into",
+                                    render_api_name(api)));
+        }
     }
-    bool bound = false;
-    switch (render_kit_api()) {
-    case render_d3d9: bound = hook_d3d9(); break;
-    case render_d3d10: bound = hook_d3d10(); break;
-    case render_d3d11: bound = hook_d3d11(); break;
-    case render_opengl: bound = hook_opengl(); break;
-    default: break;
-    }
-    log_note(format_message("Render API: %s, hooks %s", render_api_name(render_kit_api()),
-                            bound ? "bound" : "not bound"));
-    return bound ? RenderBinding::bound : RenderBinding::cannot_draw;
+    return result;
 }
 
 bool hook_d3d9() {
-    bool bound = bind(D3D9_RESET, &reset_original, reinterpret_cast<void*>(&reset_detour)) &&
-                 bind(D3D9_END_SCENE, &end_scene_original,
-                      reinterpret_cast<void*>(&end_scene_detour));
+    const bool bound =
+        bind(render_d3d9, D3D9_RESET, &reset_original, reinterpret_cast<void*>(&reset_detour)) &&
+        bind(render_d3d9, D3D9_END_SCENE, &end_scene_original,
+             reinterpret_cast<void*>(&end_scene_detour));
+    // Without the Present hook the overlay draws at EndScene: not a failure.
+    if (bound) {
+        bind(render_d3d9, D3D9_PRESENT, &d3d9_present_original,
+             reinterpret_cast<void*>(&present_detour_d3d9));
+    }
     return report_binding(bound, "Failed to hook DirectX 9!");
 }
 
 bool hook_d3d10() {
-    return hook_dxgi(&present_d3d10_original, reinterpret_cast<void*>(&present_detour_d3d10),
-                     "Failed to hook DirectX 10!");
+    return hook_dxgi(render_d3d10, &present_d3d10_original,
+                     reinterpret_cast<void*>(&present_detour_d3d10), "Failed to hook DirectX 10!");
 }
 
 bool hook_d3d11() {
-    return hook_dxgi(&present_d3d11_original, reinterpret_cast<void*>(&present_detour_d3d11),
-                     "Failed to hook DirectX 11!");
+    return hook_dxgi(render_d3d11, &present_d3d11_original,
+                     reinterpret_cast<void*>(&present_detour_d3d11), "Failed to hook DirectX 11!");
 }
 
 bool hook_opengl() {
-    return report_binding(bind(OPENGL_SWAP_BUFFERS, &swap_buffers_original,
+    return report_binding(bind(render_opengl, OPENGL_SWAP_BUFFERS, &swap_buffers_original,
                                reinterpret_cast<void*>(&swap_buffers_detour)),
                           "Failed to hook OpenGL!");
 }
 
 HRESULT WINAPI end_scene_detour(IDirect3DDevice9* device) {
-    if (!end_scene_ready) {
-        set_up_overlay(render_d3d9, d3d9_window(device), [&] { ImGui_ImplDX9_Init(device); });
-        end_scene_ready = true;
+    if (device != device_in_overlay_scene() && !is_library_present() &&
+        overlay_takes_frame(device, describe_d3d9_frame, false) && device != presenting_device &&
+        overlay_frame_due() && d3d9_renders_into_back_buffer(device)) {
+        drawn_at_end_scene = true;
+        run_overlay_frame([](ImDrawData* data) { ImGui_ImplDX9_RenderDrawData(data); });
     }
-    run_overlay_frame();
     return reinterpret_cast<HRESULT(WINAPI*)(IDirect3DDevice9*)>(end_scene_original)(device);
 }
 
+HRESULT WINAPI present_detour_d3d9(IDirect3DDevice9* device, const RECT* source,
+                                   const RECT* destination, HWND window,
+                                   const RGNDATA* dirty_region) {
+    if (!is_library_present() && overlay_is_on(device)) {
+        presenting_device = device;
+        if (!drawn_at_end_scene && overlay_frame_due()) {
+            run_overlay_frame(
+                [&](ImDrawData* data) { render_d3d9_into_back_buffer(device, data); });
+        }
+        drawn_at_end_scene = false;
+    }
+    PresentUnderWay under_way;
+    return reinterpret_cast<D3d9PresentFunction>(d3d9_present_original)(device, source,
+                                                                        destination, window,
+                                                                        dirty_region);
+}
+
+// Only for the overlay's device, whose back end holds objects that the reset
+// must not find. The game's Reset itself runs without the lock: it may send
+// the game's window messages.
 HRESULT WINAPI reset_detour(IDirect3DDevice9* device, _D3DPRESENT_PARAMETERS_* parameters) {
-    ImGui_ImplDX9_InvalidateDeviceObjects();
-    HRESULT result = reinterpret_cast<HRESULT(WINAPI*)(IDirect3DDevice9*, D3DPRESENT_PARAMETERS*)>(
-        reset_original)(device, parameters);
-    ImGui_ImplDX9_CreateDeviceObjects();
+    {
+        std::lock_guard hold(dear_imgui_lock);
+        if (overlay_source().device == device) {
+            // Re-creating the objects uploads the font atlas: not while the
+            // fonts' thread is still building it.
+            wait_for_overlay_fonts();
+            ImGui_ImplDX9_InvalidateDeviceObjects();
+        }
+    }
+    const HRESULT result =
+        reinterpret_cast<HRESULT(WINAPI*)(IDirect3DDevice9*, D3DPRESENT_PARAMETERS*)>(
+            reset_original)(device, parameters);
+    {
+        std::lock_guard hold(dear_imgui_lock);
+        if (overlay_source().device == device) {
+            ImGui_ImplDX9_CreateDeviceObjects();  // also after a failed reset
+        }
+    }
     return result;
 }
 
 HRESULT WINAPI present_detour_d3d10(IDXGISwapChain* swap_chain, UINT sync_interval, UINT flags) {
-    return present_with_overlay(swap_chain, sync_interval, flags, render_d3d10,
-                                present_d3d10_ready, present_d3d10_original);
+    return present_with_overlay(swap_chain, sync_interval, flags, describe_d3d10_frame,
+                                present_d3d10_original);
 }
 
 HRESULT WINAPI present_detour_d3d11(IDXGISwapChain* swap_chain, UINT sync_interval, UINT flags) {
-    return present_with_overlay(swap_chain, sync_interval, flags, render_d3d11,
-                                present_d3d11_ready, present_d3d11_original);
-}
-
-HRESULT WINAPI resize_buffers_detour(IDXGISwapChain* swap_chain, UINT buffer_count, UINT width,
-                                     UINT height, DXGI_FORMAT format, UINT flags) {
-    {
-        // Games resize from their window procedure too, beside the frames.
-        std::lock_guard hold(dear_imgui_lock);
-        release_back_buffer_view();
-    }
-    using ResizeFunction = HRESULT(WINAPI*)(IDXGISwapChain*, UINT, UINT, UINT, DXGI_FORMAT, UINT);
-    return reinterpret_cast<ResizeFunction>(resize_buffers_original)(swap_chain, buffer_count,
-                                                                    width, height, format, flags);
+    return present_with_overlay(swap_chain, sync_interval, flags, describe_d3d11_frame,
+                                present_d3d11_original);
 }
 
 BOOL WINAPI swap_buffers_detour(HDC device_context) {
-    if (!swap_buffers_ready) {
-        set_up_overlay(render_opengl, WindowFromDC(device_context),
-                       [] { ImGui_ImplOpenGL3_Init(nullptr); });
-        swap_buffers_ready = true;
+    const bool due = overlay_frame_due();
+    if (!is_library_present() && overlay_takes_frame(device_context, describe_opengl_frame, due) &&
+        due) {
+        run_overlay_frame([](ImDrawData* data) { ImGui_ImplOpenGL3_RenderDrawData(data); });
     }
-    run_overlay_frame();
+    PresentUnderWay under_way;
     return reinterpret_cast<BOOL(WINAPI*)(HDC)>(swap_buffers_original)(device_context);
-}
-
-void begin_overlay_frame() {
-    switch (active_render_api) {
-    case render_d3d9: ImGui_ImplDX9_NewFrame(); break;
-    case render_d3d10: ImGui_ImplDX10_NewFrame(); break;
-    case render_d3d11: ImGui_ImplDX11_NewFrame(); break;
-    case render_opengl: ImGui_ImplOpenGL3_NewFrame(); break;
-    default: break;
-    }
-    ImGui_ImplWin32_NewFrame();
-    ImGui::NewFrame();
-}
-
-void end_overlay_frame() {
-    ImGui::EndFrame();
-    ImGui::Render();
-    ImDrawData* draw_data = ImGui::GetDrawData();
-    if (draw_data->CmdListsCount == 0) {
-        // Hidden: nothing to draw, and the back ends would still save and
-        // restore the device's state, a costly round trip on some drivers.
-        return;
-    }
-    switch (active_render_api) {
-    case render_d3d9: ImGui_ImplDX9_RenderDrawData(draw_data); break;
-    case render_d3d10:
-        render_d3d10_into_back_buffer(presenting_swap_chain, d3d10_device, draw_data);
-        break;
-    case render_d3d11:
-        render_d3d11_into_back_buffer(presenting_swap_chain, d3d11_context, draw_data);
-        break;
-    case render_opengl: ImGui_ImplOpenGL3_RenderDrawData(draw_data); break;
-    default: break;
-    }
 }

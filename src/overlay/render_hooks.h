@@ -1,38 +1,41 @@
-// The overlay's way into the game's frames: one hooked method per render API
-// (EndScene, Present or wglSwapBuffers). Its first call sets the overlay up
-// (player, window procedure, Dear ImGui); every call draws one overlay frame
-// and then runs the game's method. Beside them Reset (Direct3D 9) and
-// ResizeBuffers (Direct3D 10 and 11) are hooked, to let go of what the
-// overlay holds of the old buffers.
+// The overlay's way into the game's frames: the methods each render API calls
+// once per presented picture, hooked for every API the game has loaded, or
+// loads later, that the overlay can draw into (a game may have several: a
+// video player's, a tool's). Each frame tells the overlay where it comes from
+// (overlay/overlay_device.h): the first sets the overlay up, and the game's
+// own method always runs, once, with its result returned.
+// - Direct3D 9: EndScene sets up; Present draws, in a scene of the overlay's
+//   own, so that one overlay frame is drawn per presented picture and none
+//   into the textures that games render in scenes of their own. A device
+//   that presents some other way is drawn at the EndScenes whose target is
+//   the back buffer. Reset lets go of the back end's objects around the
+//   game's reset.
+// - Direct3D 10 and 11: IDXGISwapChain::Present, one hook for both where
+//   their swap chains share the method; a test Present draws nothing.
+// - OpenGL: wglSwapBuffers.
 //
-//   if (bind_render_hooks() != RenderBinding::bound) ...   // start-up thread
+//   bind_render_hooks();             // start-up thread, then the render watch
 #pragma once
 
 #include <windows.h>
 #include <dxgi.h>
 
-#include <cstdint>
-
-#include "overlay/render_kit.h"
-
 struct IDirect3DDevice9;
 struct _D3DPRESENT_PARAMETERS_;
 
-// Set by the first frame to the API whose detour ran; picks the backend.
-// The first frame also sets game_window (overlay/game_window.h).
-extern std::int32_t active_render_api;
-
-enum class RenderBinding {
-    bound,           // the first frame sets the overlay up and starts the player
-    nothing_loaded,  // no render API's module is loaded (yet)
-    cannot_draw,     // Direct3D 12 or Vulkan, or the hooks could not be placed
+struct RenderBinding {
+    bool bound = false;      // some API's hooks are in place, from this call or an earlier one
+    bool try_again = false;  // an API's throwaway device was refused: a later call tries again
 };
 
-// Detects the render API (automatically) and binds its hooks; silent when
-// nothing supported is loaded. A failing binding shows its message. The kit
-// detects once per process: after one detection that succeeded, a second
-// call answers cannot_draw.
+// Binds the hooks of every supported render API loaded now and not bound
+// yet; silent for what is not loaded. An API whose throwaway device is
+// refused (a game switching to full screen at that moment) is tried again
+// by later calls, MAX_DETECTION_TRIES times in all. A binding that fails
+// shows its message, once. One thread at a time.
 RenderBinding bind_render_hooks();
+
+constexpr int MAX_DETECTION_TRIES = 5;
 
 // The binding operations; each answers whether its hooks are in place.
 bool hook_d3d9();
@@ -42,14 +45,10 @@ bool hook_opengl();
 
 // The detours, in the conventions of the methods they replace.
 HRESULT WINAPI end_scene_detour(IDirect3DDevice9* device);
+HRESULT WINAPI present_detour_d3d9(IDirect3DDevice9* device, const RECT* source,
+                                   const RECT* destination, HWND window,
+                                   const RGNDATA* dirty_region);
 HRESULT WINAPI reset_detour(IDirect3DDevice9* device, _D3DPRESENT_PARAMETERS_* parameters);
 HRESULT WINAPI present_detour_d3d10(IDXGISwapChain* swap_chain, UINT sync_interval, UINT flags);
 HRESULT WINAPI present_detour_d3d11(IDXGISwapChain* swap_chain, UINT sync_interval, UINT flags);
-HRESULT WINAPI resize_buffers_detour(IDXGISwapChain* swap_chain, UINT buffer_count, UINT width,
-                                     UINT height, DXGI_FORMAT format, UINT flags);
 BOOL WINAPI swap_buffers_detour(HDC device_context);
-
-// One overlay frame: the backend's and Dear ImGui's new frame, then the end
-// and the render of the draw data.
-void begin_overlay_frame();
-void end_overlay_frame();

@@ -2,24 +2,53 @@
 
 #include <windows.h>
 
+#include <array>
+
 #include "hook/hook_table.h"
 #include "overlay/render_kit_tables.h"
 
 namespace {
 
 RenderApi detected_api = render_none;
-std::vector<void*> methods;
+// Indexed by RenderApi; an API's table is read once.
+std::array<std::vector<void*>, render_auto> tables;
 
 bool loaded(const char* module) { return GetModuleHandleA(module) != nullptr; }
 
-bool module_of(RenderApi api) {
+// The modules an API needs, the first being the one that stands for it.
+std::vector<const char*> modules_of(RenderApi api) {
     switch (api) {
-    case render_d3d9: return loaded("d3d9.dll");
-    case render_d3d10: return loaded("d3d10.dll") && loaded("dxgi.dll");
-    case render_d3d11: return loaded("d3d11.dll");
-    case render_opengl: return loaded("opengl32.dll");
-    default: return false;
+    case render_d3d9: return {"d3d9.dll"};
+    case render_d3d10: return {"d3d10.dll", "dxgi.dll"};
+    case render_d3d11: return {"d3d11.dll"};
+    case render_opengl: return {"opengl32.dll"};
+    case render_d3d12: return {"d3d12.dll"};
+    case render_vulkan: return {"vulkan-1.dll"};
+    default: return {};
     }
+}
+
+bool read_methods(RenderApi api, std::vector<void*>& table) {
+    switch (api) {
+    case render_d3d9: return read_d3d9_methods(table);
+    case render_d3d10: return read_d3d10_methods(table);
+    case render_d3d11: return read_d3d11_methods(table);
+    default: return read_opengl_functions(table);
+    }
+}
+
+// Loads each module once more. On Windows the loader tells of a new module
+// before its initialisation has run; this waits until it has. The reference
+// is kept when the table is read: the hooks are written into the module's
+// code, which must not go while they are there.
+std::vector<HMODULE> hold_modules(RenderApi api) {
+    std::vector<HMODULE> held;
+    for (const char* module : modules_of(api)) {
+        if (HMODULE handle = LoadLibraryA(module)) {
+            held.push_back(handle);
+        }
+    }
+    return held;
 }
 
 }  // namespace
@@ -34,42 +63,54 @@ RenderApi render_kit_loaded_api() {
     return render_none;
 }
 
-RenderKitStatus render_kit_detect(RenderApi api) {
-    if (detected_api != render_none) {
-        return kit_already_initialized;
+bool render_kit_module_loaded(RenderApi api) {
+    const std::vector<const char*> modules = modules_of(api);
+    for (const char* module : modules) {
+        if (!loaded(module)) {
+            return false;
+        }
     }
+    return !modules.empty();
+}
+
+RenderKitStatus render_kit_detect(RenderApi api) {
     if (api == render_auto) {
         api = render_kit_loaded_api();
         if (api == render_none) {
             return kit_module_not_found;
         }
     }
-    if (api == render_d3d12 || api == render_vulkan || api <= render_none || api > render_auto) {
+    if (api == render_d3d12 || api == render_vulkan || api <= render_none || api >= render_auto) {
         return kit_not_supported;
     }
-    if (!module_of(api)) {
+    if (!tables[api].empty()) {
+        return kit_already_initialized;
+    }
+    if (!render_kit_module_loaded(api)) {
         return kit_module_not_found;
     }
+    const std::vector<HMODULE> held = hold_modules(api);
     std::vector<void*> table;
-    bool read = api == render_d3d9    ? read_d3d9_methods(table)
-                : api == render_d3d10 ? read_d3d10_methods(table)
-                : api == render_d3d11 ? read_d3d11_methods(table)
-                                      : read_opengl_functions(table);
-    if (!read) {
+    if (held.size() != modules_of(api).size() || !read_methods(api, table)) {
+        for (HMODULE module : held) {
+            FreeLibrary(module);
+        }
         return kit_unknown_error;
     }
     hook_engine_init();  // already up is no error
-    methods = std::move(table);
+    tables[api] = std::move(table);
     detected_api = api;
     return kit_ok;
 }
 
 RenderApi render_kit_api() { return detected_api; }
 
-RenderKitStatus render_kit_bind(std::uint16_t index, void** original, void* detour) {
-    if (detected_api == render_none) {
+RenderKitStatus render_kit_bind(RenderApi api, std::uint16_t index, void** original,
+                                void* detour) {
+    if (api <= render_none || api >= render_auto || tables[api].empty()) {
         return kit_not_initialized;
     }
+    const std::vector<void*>& methods = tables[api];
     if (index >= methods.size()) {
         return kit_bad_index;
     }
@@ -80,4 +121,7 @@ RenderKitStatus render_kit_bind(std::uint16_t index, void** original, void* deto
     return kit_ok;
 }
 
-const std::vector<void*>& render_kit_methods() { return methods; }
+const std::vector<void*>& render_kit_methods(RenderApi api) {
+    static const std::vector<void*> none;
+    return api > render_none && api < render_auto ? tables[api] : none;
+}

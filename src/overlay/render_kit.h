@@ -1,8 +1,10 @@
-// Finds the render API the game uses and the addresses of its methods, and
-// hooks one of them by its place in the method table.
+// Finds the render APIs loaded in the process and the addresses of their
+// methods, and hooks a method by its place in an API's method table. Each API
+// is detected on its own, so that a game with several render libraries loaded
+// (a video player's, a tool's) gets every one of them hooked.
 //
-//   if (render_kit_detect(render_auto) == kit_ok && render_kit_api() == render_d3d9)
-//       render_kit_bind(42, &original_end_scene, &my_end_scene);   // hooked and on
+//   if (render_kit_detect(render_d3d9) == kit_ok)
+//       render_kit_bind(render_d3d9, 42, &original_end_scene, &my_end_scene);  // hooked and on
 //
 // The tables, per API, from index 0:
 //   Direct3D 9   119: the methods of IDirect3DDevice9
@@ -27,18 +29,22 @@ enum RenderApi : std::int32_t {
 
 enum RenderKitStatus : std::int32_t {
     kit_ok = 0,
-    kit_already_initialized = 1,
-    kit_unknown_error = -1,     // the throwaway device could not be made
+    kit_already_initialized = 1,  // this API's table was read before
+    kit_unknown_error = -1,     // the throwaway device was refused; a later call tries again
     kit_not_supported = -2,     // Direct3D 12, Vulkan, or an unknown API
     kit_module_not_found = -3,  // the API's module is not loaded
-    kit_not_initialized = -4,   // render_kit_bind before a successful detection
+    kit_not_initialized = -4,   // render_kit_bind before a successful detection of the API
     kit_hook_failed = -5,       // the hook could not be created or turned on
     kit_bad_index = -6,         // past the end of the method table
 };
 
-// Once per process. With render_auto the first of d3d9.dll, d3d10.dll (with
+// Reads the method table of `api`, once per API, from throwaway devices made
+// with its module. With render_auto the first of d3d9.dll, d3d10.dll (with
 // dxgi.dll), d3d11.dll, d3d12.dll, opengl32.dll, vulkan-1.dll loaded in the
-// process decides. Brings the hooking engine up too.
+// process is taken. The module is loaded once more first, which waits until a
+// load under way on another thread has finished its initialisation, and stays
+// loaded: its code is about to be hooked. A refused device is not remembered,
+// so that the next call tries again. Brings the hooking engine up too.
 RenderKitStatus render_kit_detect(RenderApi api);
 
 // The first of those modules loaded in the process now, as automatic
@@ -46,12 +52,17 @@ RenderKitStatus render_kit_detect(RenderApi api);
 // is. Cheap: a few module look-ups.
 RenderApi render_kit_loaded_api();
 
+// Whether the module of `api` (for Direct3D 10, both of its modules) is
+// loaded now.
+bool render_kit_module_loaded(RenderApi api);
+
 // The API of the last successful detection; render_none before.
 RenderApi render_kit_api();
 
-// Hooks the method at `index` with `detour`, stores the way to the original in
-// `original` and turns the hook on at once.
-RenderKitStatus render_kit_bind(std::uint16_t index, void** original, void* detour);
+// Hooks the method at `index` of the table of `api` with `detour`, stores the
+// way to the original in `original` and turns the hook on at once.
+RenderKitStatus render_kit_bind(RenderApi api, std::uint16_t index, void** original,
+                                void* detour);
 
-// The detected API's method table; empty before a successful detection.
-const std::vector<void*>& render_kit_methods();
+// The method table of `api`; empty before its successful detection.
+const std::vector<void*>& render_kit_methods(RenderApi api);

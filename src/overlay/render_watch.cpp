@@ -1,8 +1,9 @@
 #include "overlay/render_watch.h"
 
+#include <algorithm>
+
 #include "overlay/game_window.h"
 #include "overlay/render_hooks.h"
-#include "overlay/render_kit.h"
 #include "player/player.h"
 
 namespace {
@@ -12,64 +13,66 @@ constexpr ULONG DLL_LOADED = 1;
 using DllNotification = VOID(CALLBACK*)(ULONG reason, const void* data, void* context);
 using RegisterDllNotification = LONG(NTAPI*)(ULONG flags, DllNotification notification,
                                              void* context, void** cookie);
-using UnregisterDllNotification = LONG(NTAPI*)(void* cookie);
 
 HANDLE module_loaded = CreateEventA(nullptr, FALSE, FALSE, nullptr);
 
-// Runs under the loader lock: it only wakes the watching thread.
+// Runs under the loader lock, before the new module's initialisation: it only
+// wakes the watching thread (whose detection waits for that initialisation).
 VOID CALLBACK on_dll_notification(ULONG reason, const void*, void*) {
     if (reason == DLL_LOADED) {
         SetEvent(module_loaded);
     }
 }
 
-template <typename Function>
-Function ntdll_function(const char* name) {
-    return reinterpret_cast<Function>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), name)));
-}
-
-// Binds the hooks when another render API than the one tried last has
-// become the first one loaded; answers whether they are bound now.
-bool bind_if_new(RenderApi& tried) {
-    const RenderApi loaded = render_kit_loaded_api();
-    if (loaded == tried || render_kit_api() != render_none) {
-        return false;
-    }
-    tried = loaded;
-    return bind_render_hooks() == RenderBinding::bound;
-}
-
-DWORD WINAPI watch_render_api(LPVOID tried_at_start) {
-    auto tried = static_cast<RenderApi>(reinterpret_cast<std::intptr_t>(tried_at_start));
+bool watch_loads() {
+    const auto watch = reinterpret_cast<RegisterDllNotification>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleA("ntdll.dll"), "LdrRegisterDllNotification")));
     void* cookie = nullptr;
-    const auto watch_loads = ntdll_function<RegisterDllNotification>("LdrRegisterDllNotification");
-    const bool told_of_loads =
-        module_loaded && watch_loads && watch_loads(0, on_dll_notification, nullptr, &cookie) == 0;
+    return module_loaded && watch && watch(0, on_dll_notification, nullptr, &cookie) == 0;
+}
+
+// How long `deadline` is away, 0 once it has passed.
+DWORD until(DWORD deadline) {
+    const auto left = static_cast<LONG>(deadline - GetTickCount());
+    return left > 0 ? static_cast<DWORD>(left) : 0;
+}
+
+DWORD WINAPI watch_render_api(LPVOID) {
+    const bool told_of_loads = watch_loads();
     bool music_started = false;
+    bool hooks_bound = false;
+    bool window_seen = false;
+    DWORD music_due = 0;
+    bool retry_pending = false;
+    DWORD retry_due = 0;
     // The first look also covers what was loaded before the notifications began.
-    for (bool modules_changed = true;; ) {
-        if (modules_changed && bind_if_new(tried)) {
-            break;  // its first frame starts the player, unless it plays already
+    for (bool look = true;;) {
+        if (look || (retry_pending && until(retry_due) == 0)) {
+            const RenderBinding binding = bind_render_hooks();
+            hooks_bound = binding.bound;
+            retry_pending = binding.try_again;
+            retry_due = GetTickCount() + DETECTION_RETRY_MS;
         }
         if (!music_started) {
             if (HWND window = find_main_window()) {
-                start_player(window);
-                music_started = true;
+                if (!window_seen) {
+                    window_seen = true;
+                    music_due = GetTickCount() + (hooks_bound ? FRAME_WAIT_MS : 0);
+                }
+                // Nothing when a frame has started the player already.
+                if (!hooks_bound || until(music_due) == 0) {
+                    start_player(window);
+                    music_started = true;
+                }
             }
         }
-        // After a detection whose binding failed the kit tries nothing more.
-        if (music_started && render_kit_api() != render_none) {
-            break;
+        DWORD wait = told_of_loads ? INFINITE : WATCH_PERIOD_MS;
+        if (!music_started) {
+            wait = WATCH_PERIOD_MS;
+        } else if (retry_pending) {
+            wait = std::min(wait, until(retry_due));
         }
-        const DWORD wait = music_started && told_of_loads ? INFINITE : WATCH_PERIOD_MS;
-        modules_changed = WaitForSingleObject(module_loaded, wait) == WAIT_OBJECT_0 || !told_of_loads;
-    }
-    if (told_of_loads) {
-        if (const auto unwatch =
-                ntdll_function<UnregisterDllNotification>("LdrUnregisterDllNotification")) {
-            unwatch(cookie);
-        }
+        look = WaitForSingleObject(module_loaded, wait) == WAIT_OBJECT_0 || !told_of_loads;
     }
     return 0;
 }
@@ -77,8 +80,7 @@ DWORD WINAPI watch_render_api(LPVOID tried_at_start) {
 }  // namespace
 
 bool start_render_watch() {
-    const auto tried = reinterpret_cast<LPVOID>(static_cast<std::intptr_t>(render_kit_loaded_api()));
-    HANDLE thread = CreateThread(nullptr, 0, watch_render_api, tried, 0, nullptr);
+    HANDLE thread = CreateThread(nullptr, 0, watch_render_api, nullptr, 0, nullptr);
     if (thread == nullptr) {
         return false;
     }

@@ -1,25 +1,26 @@
-// For games the start-up could not hook: many load their render API only
-// when they make their device, after the start-up has run, and some draw
-// with an API the overlay cannot draw into. A thread of its own looks at the
-// loaded render modules whenever the game loads a DLL (the loader tells it),
-// and binds the render hooks as soon as a render API it can draw into is
-// there. Until then the music starts on the game's main window once there is
-// one, looked for every WATCH_PERIOD_MS; the overlay's first frame, should
-// one come later, then finds the player running. Once the music plays the
-// thread costs nothing until the next DLL.
+// The render APIs of a game's whole life, and its music whatever it draws
+// with. Many games load their render API only when they make their device,
+// after the start-up has run; some load a second one later (a video player's),
+// and some draw with an API the overlay cannot draw into. A thread of its own
+// binds the hooks of every render API that comes, whenever the game loads a
+// DLL (the loader tells it), and tries a refused detection again a few
+// seconds later. The music never waits for a frame: once the game's main
+// window shows, the player starts on it FRAME_WAIT_MS later if no hooked
+// frame has started it by then, at once where nothing could be hooked.
+// Afterwards the thread waits for the next DLL, costing nothing.
 //
-//   RenderBinding binding = bind_render_hooks();
+//   bind_render_hooks();
 //   hook_enable(all_hooks);
-//   if (binding != RenderBinding::bound) start_render_watch();
+//   start_render_watch();
 #pragma once
 
 #include <windows.h>
 
 constexpr DWORD WATCH_PERIOD_MS = 100;
+constexpr DWORD FRAME_WAIT_MS = 3000;
+constexpr DWORD DETECTION_RETRY_MS = 2000;
 
-// Starts the watching thread, which takes what is loaded now as tried. It
-// ends once the hooks are bound, or once the music plays and the kit, which
-// detects once per process, has nothing more to try. Where the loader cannot
-// tell of new DLLs, the modules are looked at every WATCH_PERIOD_MS instead.
-// False when the thread cannot start.
+// Starts the watching thread for the rest of the process. Where the loader
+// cannot tell of new DLLs, the modules are looked at every WATCH_PERIOD_MS
+// instead. False when the thread cannot start.
 bool start_render_watch();

@@ -1,19 +1,17 @@
-// The player's names as the overlay shows them: UTF-8, as Dear ImGui reads
-// them. The tracks' names are made once, when the playlist is known, so that
-// no frame converts a name; with them their folded form, which the
-// Playlist's filter searches.
+// The tracks' names as the Playlist shows them, made once, when the playlist
+// is known, so that no frame cuts or converts a name; with them their folded
+// form, which the Playlist's filter searches.
 //
 //   load_configuration();
 //   make_shown_tracks();                           // start-up, once
 //   ImGui::TextUnformatted(shown_tracks().names[track].c_str());
-//   std::string line = shown_text(copy_now_playing());  // a text that changes
 #pragma once
 
 #include <string>
 #include <vector>
 
 struct ShownTracks {
-    std::vector<std::string> names;    // one per track of the playlist, in scan order
+    std::vector<std::string> names;    // UTF-8, one per track of the playlist, in scan order
     std::vector<std::wstring> folded;  // folded_text of each name
 };
 
@@ -24,11 +22,6 @@ const ShownTracks& shown_tracks();
 // The start-up, once the playlist is scanned and before the render hooks are
 // bound; a test, after it changed the playlist.
 void make_shown_tracks();
-
-// A player's text (a track or playlist name, in the ANSI code page, as Windows
-// gave it to the scan) as Dear ImGui reads it, UTF-8. Unconverted, "Sigur
-// R\xf3s" would show as "Sigur R?s".
-std::string shown_text(const std::string& text);
 
 // UTF-8 text as UTF-16 in lower case, any alphabet's letters: two texts that
 // differ only in letter case fold alike.

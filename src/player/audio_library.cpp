@@ -19,6 +19,8 @@
 #include <utility>
 
 #include "player/music_decoder.h"
+#include "player/music_file.h"
+#include "startup/text_encoding.h"
 
 namespace {
 
@@ -119,24 +121,6 @@ bool change_volume(AudioHandle handle, std::uint32_t attribute, Change change) {
 
 float volume_level(float value) { return std::clamp(value, 0.0f, 1.0f); }
 
-// SDL takes UTF-8 file names; ours are in the narrow code page.
-std::string narrow_to_utf8(const char* path) {
-    const int wide_length = MultiByteToWideChar(CP_ACP, 0, path, -1, nullptr, 0);
-    if (wide_length <= 0) {
-        return {};
-    }
-    std::wstring wide(static_cast<std::size_t>(wide_length), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, path, -1, wide.data(), wide_length);
-    const int length = WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    if (length <= 0) {
-        return {};
-    }
-    std::string utf8(static_cast<std::size_t>(length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, utf8.data(), length, nullptr, nullptr);
-    utf8.pop_back();  // the terminating zero
-    return utf8;
-}
-
 AudioHandle new_handle() {
     do {
         ++output.last_handle;
@@ -202,29 +186,30 @@ BOOL BASS_Start() {
 }
 
 AudioHandle BASS_StreamCreateFile(BOOL memory, const void* file, std::uint64_t offset,
-                                  std::uint64_t length, std::uint32_t) {
+                                  std::uint64_t length, std::uint32_t flags) {
     SDL_ClearError();
-    // Whole files named by a narrow path, nothing else.
+    // Whole files named by a path, nothing else.
     if (memory || file == nullptr || offset != 0 || length != 0) {
         return 0;
     }
-    const std::string path = static_cast<const char*>(file);
+    const std::wstring path = flags & BASS_UNICODE
+                                  ? std::wstring(static_cast<const wchar_t*>(file))
+                                  : wide_from_ansi(static_cast<const char*>(file));
     if (output.device.load() == 0) {
         return 0;
     }
+    const std::string name = utf8_from_wide(path);
     if (audio_open_starting) {
-        audio_open_starting(path.c_str());
+        audio_open_starting(name.c_str());
     }
     // Decoding the headers can take a while; the output stays free for it.
-    const std::string utf8 = narrow_to_utf8(path.c_str());
-    const OpenedMusic music =
-        open_music(utf8.empty() ? nullptr : SDL_RWFromFile(utf8.c_str(), "rb"), path);
+    const OpenedMusic music = open_music(open_music_file(path.c_str()), name);
     if (music.music == nullptr) {
         return 0;
     }
     std::lock_guard guard(output.lock);
     const AudioHandle handle = new_handle();
-    output.streams[handle] = Stream{music};
+    output.streams[handle] = Stream{music, {}, {}};
     return handle;
 }
 

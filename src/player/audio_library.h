@@ -3,16 +3,18 @@
 // on; the back end behind them is our own, on SDL2 and SDL2_mixer.
 //
 //   BASS_Init(-1, 44100, 0, window, nullptr);   // once, never from DllMain
-//   AudioHandle s = BASS_StreamCreateFile(FALSE, "C:\Music\a.mp3", 0, 0, flags);
+//   AudioHandle s = BASS_StreamCreateFile(FALSE, L"C:\\Music\\a.mp3", 0, 0, BASS_UNICODE);
 //   BASS_ChannelPlay(s, FALSE);
 //   while (BASS_ChannelIsActive(s) != BASS_ACTIVE_STOPPED) ...
 //   BASS_ChannelSlideAttribute(s, BASS_ATTRIB_VOL, 0, 500);   // a fade out
 //   while (BASS_ChannelIsSliding(s, BASS_ATTRIB_VOL)) ...
 //   BASS_StreamFree(s);
 //
-// WAV and AIFF (8, 16, 24-bit and float), MPEG layers I, II and III, and Ogg
-// Vorbis, at any rate, mono or stereo. The decoder is chosen by content, and
-// by the extension where the content is not recognised (MPEG layers I and II).
+// WAV and AIFF (8, 16, 24-bit and float), MPEG layers I, II and III, Ogg
+// Vorbis, FLAC (native and in Ogg) and Opus, at any rate. The decoder is
+// chosen by content, and by the extension where the content is not
+// recognised (MPEG layers I and II). Files are read with every sharing: other
+// programs may write or delete them while they play.
 // One stream sounds at a time: playing another stops the one before. Safe to
 // call from several threads. Once BASS_Init succeeded the output's thread
 // runs until the process ends, so the library must not be unloaded.
@@ -37,6 +39,7 @@ constexpr std::uint32_t BASS_VERSION_EXPECTED = 0x0204;
 constexpr std::uint32_t BASS_CONFIG_GVOL_STREAM = 5;  // volume of every stream, 0 to 10000
 constexpr std::uint32_t BASS_STREAM_PRESCAN = 0x20000;
 constexpr std::uint32_t BASS_SAMPLE_FLOAT = 0x100;
+constexpr std::uint32_t BASS_UNICODE = 0x80000000;  // the path is a wchar_t string
 constexpr std::uint32_t BASS_ACTIVE_STOPPED = 0;
 constexpr std::uint32_t BASS_ACTIVE_PLAYING = 1;
 constexpr std::uint32_t BASS_ACTIVE_PAUSED = 3;  // the output is held
@@ -52,7 +55,8 @@ BOOL BASS_Init(int device, std::uint32_t frequency, std::uint32_t flags, HWND wi
 BOOL BASS_SetConfig(std::uint32_t option, std::uint32_t value);
 BOOL BASS_Pause();
 BOOL BASS_Start();
-// Opens the file named by a narrow path; 0 when it cannot be decoded.
+// Opens the file named by a path: wide (UTF-16) with BASS_UNICODE, else
+// narrow in the ANSI code page. 0 when it cannot be opened or decoded.
 AudioHandle BASS_StreamCreateFile(BOOL memory, const void* file, std::uint64_t offset,
                                   std::uint64_t length, std::uint32_t flags);
 // A stream that waits for a lost output goes on where it was stopped.
@@ -91,7 +95,7 @@ bool audio_output_lost();
 
 // Null in the plug-in; a test build sets it to hold an open where it starts.
 // Called on the thread that opens, with nullptr before the output's device
-// is opened and with the file's narrow path before a stream's file is.
+// is opened and with the file's UTF-8 path before a stream's file is.
 extern void (*audio_open_starting)(const char* file);
 
 // Streams created and not yet freed: what a leak would leave behind.

@@ -1,9 +1,11 @@
 #include "player/banner.h"
 
 #include <cstdint>
+#include <string>
 
 #include "config/playlist.h"
 #include "startup/host_game.h"
+#include "startup/text_encoding.h"
 
 namespace {
 
@@ -17,6 +19,9 @@ using SetTextsFunction = void(__thiscall*)(void* banner, const char* title, cons
 constexpr int BANNER_PACKAGE_KIND = 14;
 // Flow value of the front end; every other value shows the in-game banner.
 constexpr std::int32_t FRONT_END_FLOW = 3;
+
+// The game draws narrow text in the ANSI code page.
+std::string banner_text(const std::string& utf8) { return ansi_from_wide(wide_from_utf8(utf8)); }
 
 }  // namespace
 
@@ -36,6 +41,9 @@ void show_banner(const ArtistTitle& names) {
     if (banner == nullptr) {
         return;
     }
+    const std::string title = banner_text(names.title);
+    const std::string artist = banner_text(names.artist);
+    const std::string playlist_name = banner_text(playlist.name);
     reinterpret_cast<SetTextsFunction>(host::BANNER_SET_TEXTS)(
-        banner, names.title.c_str(), names.artist.c_str(), playlist.name.c_str());
+        banner, title.c_str(), artist.c_str(), playlist_name.c_str());
 }

@@ -5,7 +5,8 @@
 
 #include "player/now_playing_text.h"
 
-// Fills the banner with the track's title and artist and the playlist's name.
-// Runs on the thread that started the track, after the audio library has
-// started it.
+// Fills the banner with the track's title and artist and the playlist's name
+// (UTF-8), which the game gets in the ANSI code page, "?" for what that
+// cannot hold. Runs on the thread that started the track, after the audio
+// library has started it.
 void show_banner(const ArtistTitle& names);

@@ -146,8 +146,14 @@ Mix_MusicType type_of_extension(const std::string& path) {
     if (extension == "wav" || extension == "aif" || extension == "aiff") {
         return MUS_WAV;
     }
-    if (extension == "ogg") {
+    if (extension == "ogg" || extension == "oga") {
         return MUS_OGG;
+    }
+    if (extension == "flac") {
+        return MUS_FLAC;
+    }
+    if (extension == "opus") {
+        return MUS_OPUS;
     }
     return MUS_NONE;
 }
@@ -156,6 +162,24 @@ Mix_MusicType type_of_extension(const std::string& path) {
 
 // SDL_mixer's decoders reach SDL's converter through this (the linker sends
 // their calls here); `__real_` is SDL's own.
+namespace {
+// Set where the rate limit refused a stream on this thread. A decoder may
+// make its stream while it reads the headers and, refused, still open (FLAC
+// does): the open then fails here, as it does for the others.
+thread_local bool stream_rate_refused = false;
+
+// Mix_LoadMUSType_RW, failing where a stream's rate was refused meanwhile.
+Mix_Music* load_music(SDL_RWops* reader, Mix_MusicType type) {
+    stream_rate_refused = false;
+    Mix_Music* music = Mix_LoadMUSType_RW(reader, type, SDL_FALSE);
+    if (music != nullptr && stream_rate_refused) {
+        Mix_FreeMusic(music);
+        return nullptr;
+    }
+    return music;
+}
+}  // namespace
+
 extern "C" {
 SDL_AudioStream* SDLCALL __real_SDL_NewAudioStream(SDL_AudioFormat, Uint8, int, SDL_AudioFormat,
                                                    Uint8, int);
@@ -167,6 +191,7 @@ SDL_AudioStream* SDLCALL __wrap_SDL_NewAudioStream(SDL_AudioFormat source_format
     if (!sample_rate_allowed(source_rate) || !sample_rate_allowed(output_rate)) {
         SDL_SetError("Sample rate of %d Hz refused", sample_rate_allowed(source_rate) ? output_rate
                                                                                     : source_rate);
+        stream_rate_refused = true;
         return nullptr;
     }
     return __real_SDL_NewAudioStream(source_format, source_channels, source_rate, output_format,
@@ -180,7 +205,7 @@ SDL_AudioDeviceID open_music_output(int rate) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         return 0;
     }
-    Mix_Init(MIX_INIT_MP3 | MIX_INIT_OGG);
+    Mix_Init(MIX_INIT_MP3 | MIX_INIT_OGG | MIX_INIT_FLAC | MIX_INIT_OPUS);
     if (Mix_OpenAudioDevice(rate, AUDIO_S16SYS, 2, DEVICE_PERIOD_FRAMES, nullptr, 0) != 0) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return 0;
@@ -190,21 +215,27 @@ SDL_AudioDeviceID open_music_output(int rate) {
 
 // Content first, so that a file whose extension lies still plays; then the
 // decoder of the extension.
+bool declared_length_allowed(double seconds, Mix_MusicType type) {
+    // A FLAC stream may leave its length unknown (0), as Ogg FLAC written as
+    // a stream does. The comparisons are also false for NaN, which a rate or
+    // frame size of 0 gives.
+    return (seconds > 0 || (seconds == 0 && type == MUS_FLAC)) && seconds <= MAX_TRACK_SECONDS;
+}
+
 OpenedMusic open_music(SDL_RWops* source, const std::string& path) {
     OpenedMusic opened;
     opened.reader = source != nullptr ? open_budget_reader(source) : nullptr;
     if (opened.reader == nullptr) {
         return {};
     }
-    opened.music = Mix_LoadMUSType_RW(opened.reader, MUS_NONE, SDL_FALSE);
+    opened.music = load_music(opened.reader, MUS_NONE);
     const Mix_MusicType type = type_of_extension(path);
     if (opened.music == nullptr && type != MUS_NONE) {
-        opened.music = Mix_LoadMUSType_RW(opened.reader, type, SDL_FALSE);
+        opened.music = load_music(opened.reader, type);
     }
     if (opened.music != nullptr) {
         opened.seconds = Mix_MusicDuration(opened.music);
-        // Also false for NaN, which a rate or frame size of 0 gives.
-        if (!(opened.seconds > 0 && opened.seconds <= MAX_TRACK_SECONDS)) {
+        if (!declared_length_allowed(opened.seconds, Mix_GetMusicType(opened.music))) {
             Mix_FreeMusic(opened.music);
             opened.music = nullptr;
         }

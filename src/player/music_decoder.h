@@ -18,9 +18,9 @@
 // - sample rates from MIN_SAMPLE_RATE to MAX_SAMPLE_RATE: a decoder asking
 //   SDL's converter for another rate, when opening or later, gets no
 //   converter and fails;
-// - a declared length above zero and at most MAX_TRACK_SECONDS (only at the
-//   open: a declared length may be far too short, so it bounds nothing that
-//   plays);
+// - a declared length above zero and at most MAX_TRACK_SECONDS, or a FLAC
+//   stream's unknown one (only at the open: a declared length may be far too
+//   short, so it bounds nothing that plays; declared_length_allowed);
 // - a decoder reads its file at most READ_PASSES times over (plus
 //   READ_ALLOWANCE_BYTES): what lies beyond reads as the end of the file, so
 //   a stream that keeps rereading its file ends, and so does an open that
@@ -63,11 +63,14 @@ struct OpenedMusic {
 // Opens `source` (taken over: closed by free_music, or at once when
 // refused) with the decoder its content names, else with the one the
 // extension of `path` names ("mp1", "mp2", "mp3", "wav", "aif", "aiff",
-// "ogg", in any case).
+// "ogg", "oga", "flac", "opus", in any case).
 OpenedMusic open_music(SDL_RWops* source, const std::string& path);
 
 // Frees the music (stopping it when it sounds) and its file.
 void free_music(OpenedMusic& music);
+
+// Whether a decoder of `type` that declares `seconds` may play.
+bool declared_length_allowed(double seconds, Mix_MusicType type);
 
 // From here on the file counts as advancing only past where it is read now:
 // after Mix_PlayMusic (whose start may seek back over what the open read

@@ -5,12 +5,20 @@
 #include "config/playlist.h"
 
 std::string track_display_name(const std::string& path) {
-    // Cut by count: the folder and its separator, then ".ext".
+    // The folder and its separator are cut by count; the extension is what
+    // follows the last dot of the file's own name, whatever its length.
     const std::size_t below_folder = playlist.folder.size() + 1;
-    if (path.size() < below_folder + 4) {
+    if (path.size() <= below_folder) {
         return {};
     }
-    return path.substr(below_folder, path.size() - below_folder - 4);
+    std::string name = path.substr(below_folder);
+    const std::size_t slash = name.find_last_of("\\/");
+    const std::size_t file_name = slash == std::string::npos ? 0 : slash + 1;
+    const std::size_t dot = name.find_last_of('.');
+    if (dot != std::string::npos && dot > file_name) {
+        name.erase(dot);
+    }
+    return name;
 }
 
 ArtistTitle split_artist_title(const std::string& display_name) {

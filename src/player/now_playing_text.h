@@ -8,9 +8,10 @@
 
 #include <string>
 
-// The track's path below the playlist folder, without the dot and the three
-// characters of its extension. A path that leaves fewer than four characters
-// below the folder gives the empty text.
+// The track's path below the playlist folder (its key), without the dot and
+// the extension of the file's own name, whatever its length ("Live\\x.flac"
+// gives "Live\\x"); a name whose only dot leads it keeps it. A path that
+// leaves nothing below the folder gives the empty text.
 std::string track_display_name(const std::string& path);
 
 struct ArtistTitle {

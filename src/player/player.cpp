@@ -15,6 +15,7 @@
 #include "startup/host_game.h"
 #include "startup/log.h"
 #include "startup/message_box.h"
+#include "startup/text_encoding.h"
 
 PlayerState player;
 
@@ -459,7 +460,8 @@ void start_stream(const std::string& path, std::size_t channel) {
     if (slot != 0) {
         BASS_StreamFree(slot);
     }
-    slot = BASS_StreamCreateFile(FALSE, path.c_str(), 0, 0, BASS_STREAM_PRESCAN | BASS_SAMPLE_FLOAT);
+    slot = BASS_StreamCreateFile(FALSE, wide_from_utf8(path).c_str(), 0, 0,
+                                 BASS_STREAM_PRESCAN | BASS_SAMPLE_FLOAT | BASS_UNICODE);
     if (slot == 0) {
         note_track_failure("Can't open ", path);
         return;  // passed over at the next poll

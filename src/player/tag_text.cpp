@@ -1,9 +1,9 @@
 #include "player/tag_text.h"
 
-#include <windows.h>
-
 #include <algorithm>
-#include <utility>
+#include <string_view>
+
+#include "startup/text_encoding.h"
 
 namespace {
 
@@ -18,18 +18,8 @@ std::wstring widen(const std::string& tag) {
     while (size > 0 && size < tag.size() && (tag[size] & 0xC0) == 0x80) {
         --size;
     }
-    for (const auto [code_page, flags] : {std::pair<UINT, DWORD>{CP_UTF8, MB_ERR_INVALID_CHARS},
-                                          std::pair<UINT, DWORD>{CP_ACP, 0}}) {
-        const int length = MultiByteToWideChar(code_page, flags, tag.data(),
-                                               static_cast<int>(size), nullptr, 0);
-        if (length > 0) {
-            std::wstring wide(static_cast<std::size_t>(length), L'\0');
-            MultiByteToWideChar(code_page, flags, tag.data(), static_cast<int>(size), wide.data(),
-                                length);
-            return wide;
-        }
-    }
-    return {};
+    const std::string_view kept(tag.data(), size);
+    return is_valid_utf8(kept) ? wide_from_utf8(kept) : wide_from_ansi(kept);
 }
 
 bool is_blank_or_control(wchar_t c) {
@@ -78,30 +68,6 @@ std::wstring cleaned(const std::wstring& wide) {
     return text;
 }
 
-std::string narrow(std::wstring wide) {
-    if (wide.empty()) {
-        return {};
-    }
-    // UTF-8 holds every character; and it takes no stand-in.
-    const bool utf8 = GetACP() == CP_UTF8;
-    if (!utf8) {
-        // No ANSI code page holds a character beyond the first 65536: one
-        // "?" for it, not one for each half of its pair.
-        std::erase_if(wide, is_low_surrogate);
-        for (wchar_t& c : wide) {
-            if (is_high_surrogate(c)) c = L'?';
-        }
-    }
-    const DWORD flags = utf8 ? 0 : WC_NO_BEST_FIT_CHARS;
-    const char* stand_in = utf8 ? nullptr : "?";
-    const int size = WideCharToMultiByte(CP_ACP, flags, wide.data(), static_cast<int>(wide.size()),
-                                         nullptr, 0, stand_in, nullptr);
-    std::string text(static_cast<std::size_t>(std::max(size, 0)), '\0');
-    WideCharToMultiByte(CP_ACP, flags, wide.data(), static_cast<int>(wide.size()), text.data(),
-                        size, stand_in, nullptr);
-    return text;
-}
-
 }  // namespace
 
-std::string tag_text(const std::string& tag) { return narrow(cleaned(widen(tag))); }
+std::string tag_text(const std::string& tag) { return utf8_from_wide(cleaned(widen(tag))); }

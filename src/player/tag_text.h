@@ -10,9 +10,8 @@
 // The most characters a tag keeps; the rest is cut.
 constexpr std::size_t MAX_TAG_CHARACTERS = 128;
 
-// The tag in the ANSI code page, as file names are, with "?" for each
-// character that code page cannot hold. The tag is read as UTF-8, or, where it
-// is not valid UTF-8, as text in the ANSI code page. Control and formatting
-// characters are dropped, runs of blanks become one space, blanks at the ends
-// go, and at most MAX_TAG_CHARACTERS characters stay.
+// The tag as UTF-8 text. The tag is read as UTF-8, or, where it is not valid
+// UTF-8, as text in the ANSI code page. Control and formatting characters are
+// dropped, runs of blanks become one space, blanks at the ends go, and at
+// most MAX_TAG_CHARACTERS characters stay.
 std::string tag_text(const std::string& tag);

@@ -6,7 +6,7 @@
 //
 // A line is "[ INFO ] " + message + "\n" on the standard output, which the
 // start-up reopens on the hidden debug console, and in the log file
-// (startup/log_file.h).
+// (startup/log_file.h). Messages are UTF-8.
 #pragma once
 
 #include <string>
@@ -23,7 +23,8 @@ void log_note(const std::string& message);
 // code: "Access is denied. (5)".
 std::string windows_error_text(unsigned long code);
 
-// Formats into a 512-byte buffer: the result holds at most 511 characters,
-// longer results are cut there. Safe to call from any thread.
+// Formats into a 512-byte buffer: the result holds at most 511 bytes, longer
+// results are cut there, or before it where a UTF-8 character would be cut.
+// Safe to call from any thread.
 std::string format_message(const char* format, ...)
     __attribute__((format(gnu_printf, 1, 2)));

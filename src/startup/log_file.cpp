@@ -5,6 +5,8 @@
 #include <mutex>
 #include <vector>
 
+#include "startup/text_encoding.h"
+
 namespace {
 
 constexpr const char* FULL_LINE = "[ INFO ] The log is full (1 MB): later lines are left out.\n";
@@ -79,8 +81,9 @@ void log_file_append(std::string line) {
 }
 
 bool open_log_file(const std::string& path, const std::string& header_line) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                              nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = CreateFileW(wide_from_utf8(path).c_str(), GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
     std::lock_guard guard(log_file.lock);
     if (file == INVALID_HANDLE_VALUE) {
         log_file.refused = true;

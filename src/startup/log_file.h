@@ -2,7 +2,8 @@
 // console, and the lines a player needs to tell us what happened, after a
 // header that names the version and the game. A thread of its own writes it,
 // so that no game thread ever waits for the disk. Rewritten at every start;
-// it stops at 1 MB with a last line that says so.
+// it stops at 1 MB with a last line that says so. The text is UTF-8, and so
+// is the file's path.
 //
 //   log_file_append("[ INFO ] ...\n");          // any thread; kept until the file opens
 //   open_log_file(folder + "zyn.x86.log", header_line);   // once the game is known

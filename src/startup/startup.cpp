@@ -55,8 +55,11 @@ void detect_game() {
 
 static void open_debug_console() {
     std::ios_base::sync_with_stdio(false);
-    AllocConsole();
+    const bool own_console = AllocConsole();
     SetConsoleTitleA("ZYN Debug Console");
+    if (own_console) {
+        SetConsoleOutputCP(CP_UTF8);  // the log lines' names are UTF-8; a game's console keeps its own
+    }
     std::freopen("CONOUT$", "w", stdout);
     std::freopen("CONIN$", "r", stdin);
     // Without the sync the C++ stream keeps its own buffer, and a handful of
@@ -92,19 +95,16 @@ static void run_startup_steps(void*) {
     // From here on hooks jump into this library (the kit turns each render
     // hook on as it binds it): it must stay loaded.
     game_code_changed = true;
-    // The names are known now: converted for the overlay once, off the game's
+    // The names are known now: made for the overlay once, off the game's
     // threads; the game's render thread will only upload the atlas.
     make_shown_tracks();
     start_building_overlay_fonts(control_window_texts());
-    const RenderBinding binding = bind_render_hooks();
+    bind_render_hooks();
     report_step_done("render");
     hook_enable(all_hooks);
     report_step_done("enable");
-    // A render API loaded later, or one the overlay cannot draw into: the
-    // music must not depend on a first overlay frame that never comes.
-    if (binding != RenderBinding::bound) {
-        start_render_watch();
-    }
+    // Render APIs loaded later, and the music where no hooked frame comes.
+    start_render_watch();
 }
 
 static void on_startup_failure(void* module) {

@@ -15,6 +15,7 @@
 #include "config/music_scan.h"
 #include "config/playlist.h"
 #include "ini_token_walk.h"
+#include "startup/text_encoding.h"
 #include "support/test_support.h"
 
 namespace {
@@ -23,16 +24,25 @@ namespace fs = std::filesystem;
 
 const std::string DEFAULT_TEXT = "[core]\nplaylist = \"Music\"\n\n[trax]\n";
 
-// A plug-in folder with its music and its configuration file.
+// A plug-in folder with its music and its configuration file. Names and
+// paths are UTF-8.
 struct Library {
     test::TempFolder root;
 
-    std::string folder() const { return root.path.string() + "\\"; }
+    std::string folder() const { return utf8_from_wide(root.path.wstring()) + "\\"; }
     std::string ini_path() const { return folder() + "zyn.x86.ini"; }
-    std::string ini() const { return test::read_file(ini_path()); }
-    void write_ini(const std::string& text) const { test::write_file(ini_path(), text); }
+    fs::path ini_file() const { return root.path / "zyn.x86.ini"; }
+    // The bytes of the file, as they are.
+    std::string ini() const { return test::read_file(ini_file()); }
+    // The text the plug-in wrote, after the byte-order mark it writes first.
+    std::string written() const {
+        const std::string bytes = ini();
+        EXPECT_EQ(bytes.substr(0, 3), "\xEF\xBB\xBF") << "no byte-order mark";
+        return bytes.substr(std::min<std::size_t>(bytes.size(), 3));
+    }
+    void write_ini(const std::string& text) const { test::write_file(ini_file(), text); }
     void add(const std::string& relative, const std::string& music = "Music") const {
-        fs::path file = root.path / music / relative;
+        fs::path file = root.path / wide_from_utf8(music) / wide_from_utf8(relative);
         fs::create_directories(file.parent_path());
         test::write_file(file, "");
     }
@@ -75,7 +85,7 @@ protected:
 TEST_F(Configuration, FirstStartWithoutMusicWritesExactlyTheDefaultText) {
     library.load();
     EXPECT_EQ(config_path, library.ini_path());
-    EXPECT_EQ(library.ini(), DEFAULT_TEXT);
+    EXPECT_EQ(library.written(), DEFAULT_TEXT);
     EXPECT_EQ(playlist.name, "Music");
     EXPECT_EQ(playlist.folder, library.folder() + "Music");
     EXPECT_TRUE(playlist.tracks.empty());
@@ -87,7 +97,7 @@ TEST_F(Configuration, FirstStartListsEveryTrackInScanOrderAndLeavesTheTagsNA) {
     library.add("cover.jpg");
     library.load();
     ASSERT_EQ(playlist.tracks.size(), 2u);
-    EXPECT_EQ(library.ini(), DEFAULT_TEXT + all_lines(keys()));
+    EXPECT_EQ(library.written(), DEFAULT_TEXT + all_lines(keys()));
     for (const Track& track : playlist.tracks) {
         EXPECT_EQ(track.tag, "N/A");
     }
@@ -110,7 +120,7 @@ TEST_F(Configuration, LaterStartKeepsTagsAndAddsNewTracksOnTopInReverseScanOrder
             added.insert(added.begin(), key);
         }
     }
-    EXPECT_EQ(library.ini(), "[core]\nplaylist = \"Rock\"\n\n[trax]\n" + all_lines(added) +
+    EXPECT_EQ(library.written(), "[core]\nplaylist = \"Rock\"\n\n[trax]\n" + all_lines(added) +
                                  "x.mp3 = \"IG\"\ngone.mp3 = \"FE\"\n");
 
     // Nothing new: the same bytes again.
@@ -190,11 +200,11 @@ TEST_F(Configuration, TracksTheFileCannotHoldPlayEverywhereAndTheOthersKeepTheir
         bool reads_back = false;
         std::map<std::string, std::string> all_listed;
         for (const std::string& name : ORDINARY_NAMES) all_listed[name] = "ALL";
-        EXPECT_EQ(parsed_entries(library.ini(), &reads_back), trax_entries(all_listed));
+        EXPECT_EQ(parsed_entries(library.written(), &reads_back), trax_entries(all_listed));
         EXPECT_TRUE(reads_back);
 
         // The player tags every listed track in the file.
-        std::string edited = library.ini();
+        std::string edited = library.written();
         for (const auto& [key, tag] : set_by_player) {
             std::string line = key + " = \"ALL\"\n";
             std::size_t at = edited.find(line);
@@ -208,8 +218,8 @@ TEST_F(Configuration, TracksTheFileCannotHoldPlayEverywhereAndTheOthersKeepTheir
             for (const auto& [key, tag] : set_by_player) {
                 EXPECT_EQ(tags().at(key), tag) << key;
             }
-            EXPECT_EQ(library.ini(), edited);
-            EXPECT_EQ(parsed_entries(library.ini(), &reads_back), trax_entries(set_by_player));
+            EXPECT_EQ(library.written(), edited);
+            EXPECT_EQ(parsed_entries(library.written(), &reads_back), trax_entries(set_by_player));
             EXPECT_TRUE(reads_back);
         }
     }
@@ -239,7 +249,7 @@ TEST_P(ConfigurationFile, TagsTheTracksAndRewritesTheFile) {
     library.write_ini(c.file);
     library.load();
     EXPECT_EQ(tags(), c.tags);
-    EXPECT_EQ(library.ini(), c.written);
+    EXPECT_EQ(library.written(), c.written);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -271,11 +281,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "a.mp3=FE ; tag\r\n",
                    {{"a.mp3", "FE ; tag"}},
                    "[core]\nplaylist = \"Music\"\n\n[trax]\na.mp3 = \"FE ; tag\"\n"},
-        CaseOfFile{"ByteOrderMarkHidesTheFirstHeader",
+        CaseOfFile{"AByteOrderMarkIsNotPartOfTheText",
                    {"a.mp3"},
-                   "\xEF\xBB\xBF[core]\nplaylist = Rock\n[trax]\na.mp3 = FE\n",
+                   "\xEF\xBB\xBF[core]\nplaylist = Music\n[trax]\na.mp3 = FE\n",
                    {{"a.mp3", "FE"}},
-                   "playlist = \"Rock\"\n[trax]\na.mp3 = \"FE\"\n"},
+                   "[core]\nplaylist = \"Music\"\n\n[trax]\na.mp3 = \"FE\"\n"},
         CaseOfFile{"TwoSectionsOfOneName",
                    {"b.mp3", "c.mp3", "d.mp3"},
                    "[trax]\na.mp3 = FE\n[core]\nplaylist = Music\n[TRAX]\nb.mp3 = IG\nc.mp3 = FE\n",
@@ -304,6 +314,53 @@ INSTANTIATE_TEST_SUITE_P(
                    "[core]\nplaylist = \"D:\\\\Music\"\n\n[trax]\n"}),
     [](const testing::TestParamInfo<CaseOfFile>& info) { return info.param.name; });
 
+// Names in four scripts in a playlist folder of a non-ASCII name, through
+// every form the file may have: written by an editor in UTF-8, with a
+// byte-order mark or without, or by an older version in the ANSI code page,
+// which could list none but the Western name. Each start keeps every tag and
+// writes UTF-8 with the mark.
+TEST_F(Configuration, NamesInAnyLanguageKeepTheirTagsInEveryFormOfTheFile) {
+    ASSERT_EQ(GetACP(), 1252u);
+    const std::string music = "Mus\xC3\xAFk";
+    const std::string western = "J\xC3\xB6rg.mp3";
+    const std::string cyrillic = "\xD0\x96\xD0\xB5\xD0\xBD\xD1\x8F.flac";
+    const std::string kanji = "Live\\\xE8\xA1\xA8.opus";  // a Shift-JIS trail byte 0x5C
+    const std::string note = "\xF0\x9F\x8E\xB5.Ogg";
+    const std::string utf8 = "[core]\nplaylist = " + music + "\n[trax]\n" + western + " = FE\n" +
+                             cyrillic + " = IG\n" + kanji + " = Road\n" + note + " = FE\n";
+    const std::map<std::string, std::string> all_tagged = {
+        {western, "FE"}, {cyrillic, "IG"}, {kanji, "Road"}, {note, "FE"}};
+    struct Form {
+        const char* what;
+        std::string bytes;
+        std::map<std::string, std::string> tags;
+    };
+    const Form forms[] = {
+        {"UTF-8 with the mark", "\xEF\xBB\xBF" + utf8, all_tagged},
+        {"UTF-8 without it", utf8, all_tagged},
+        {"Western European", "[core]\nplaylist = \"Mus\xEFk\"\n[trax]\nJ\xF6rg.mp3 = \"FE\"\n",
+         {{western, "FE"}, {cyrillic, "ALL"}, {kanji, "ALL"}, {note, "ALL"}}},
+    };
+    for (const Form& form : forms) {
+        SCOPED_TRACE(form.what);
+        Library here;
+        for (const std::string& name : {western, cyrillic, kanji, note}) {
+            here.add(name, music);
+        }
+        here.write_ini(form.bytes);
+        for (int start = 0; start < 3; ++start) {
+            here.load();
+            EXPECT_EQ(playlist.name, music);
+            EXPECT_EQ(playlist.folder, here.folder() + music);
+            EXPECT_EQ(tags(), form.tags);
+            const std::string text = here.written();
+            for (const auto& [key, tag] : form.tags) {
+                EXPECT_NE(text.find(key + " = \"" + tag + "\"\n"), std::string::npos) << key;
+            }
+        }
+    }
+}
+
 TEST_F(Configuration, AKeyLongerThanTheFormatterKeepsItsWholeLine) {
     std::string deep;
     for (int level = 0; level < 9; ++level) {
@@ -316,19 +373,19 @@ TEST_F(Configuration, AKeyLongerThanTheFormatterKeepsItsWholeLine) {
     library.add("z.mp3");
 
     library.load();
-    EXPECT_EQ(library.ini(), DEFAULT_TEXT + all_lines(keys()));
+    EXPECT_EQ(library.written(), DEFAULT_TEXT + all_lines(keys()));
     EXPECT_EQ(keys().size(), 2u);
 
-    library.write_ini(library.ini() + "\n");  // something to rewrite
+    library.write_ini(library.written() + "\n");  // something to rewrite
     library.load();
     EXPECT_EQ(tags(), (std::map<std::string, std::string>{{deep, "ALL"}, {"z.mp3", "ALL"}}));
-    EXPECT_EQ(library.ini(), DEFAULT_TEXT + all_lines(keys()));
+    EXPECT_EQ(library.written(), DEFAULT_TEXT + all_lines(keys()));
 }
 
 TEST_F(Configuration, AReadOnlyFileIsReadButNotChanged) {
     const std::string text = "[trax]\na.mp3 = IG\n";
     library.write_ini(text);
-    SetFileAttributesA(library.ini_path().c_str(), FILE_ATTRIBUTE_READONLY);
+    SetFileAttributesW(library.ini_file().c_str(), FILE_ATTRIBUTE_READONLY);
     library.add("a.mp3");
     library.add("b.mp3");
     library.load();
@@ -342,7 +399,7 @@ TEST_F(Configuration, AReadOnlyFolderIsWrittenAsWindowsDoes) {
     library.add("a.mp3");
     SetFileAttributesA(library.root.path.string().c_str(), FILE_ATTRIBUTE_READONLY);
     library.load();
-    EXPECT_EQ(library.ini(), DEFAULT_TEXT + "a.mp3 = \"ALL\"\n");
+    EXPECT_EQ(library.written(), DEFAULT_TEXT + "a.mp3 = \"ALL\"\n");
 }
 
 TEST_F(Configuration, AFileThatCannotBeReplacedStaysAsItWas) {

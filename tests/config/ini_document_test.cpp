@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "config/file_replace.h"
 #include "config/ini_document.h"
-#include "support/test_support.h"
 
 namespace {
 
@@ -324,57 +323,6 @@ TEST(IniMerge, StopsAtAKeyThatAPutRefusesAsThePutsDo) {
     ini_doc_splice(source.get(), source->data, raw, 0, sizeof raw - 1);
     EXPECT_EQ(ini_doc_merge(dest.get(), source.get()), 0);
     EXPECT_EQ(written(dest.get()), "[trax]\nb = \"2\"\na = \"1\"\n");
-}
-
-TEST(IniFile, ReadsAbsentEmptyAndMissingFiles) {
-    test::TempFolder folder;
-    std::string empty_file = (folder.path / "empty.ini").string();
-    test::write_file(empty_file, "");
-    for (const char* path : {static_cast<const char*>(nullptr), "", empty_file.c_str()}) {
-        Document doc(ini_doc_read_file(path));
-        ASSERT_TRUE(doc);
-        EXPECT_EQ(doc->data, doc->end);
-    }
-    EXPECT_EQ(ini_doc_read_file((folder.path / "missing.ini").string().c_str()), nullptr);
-    EXPECT_EQ(ini_doc_read_file(folder.path.string().c_str()), nullptr);  // a folder
-
-    std::string file = (folder.path / "a.ini").string();
-    test::write_file(file, "[s]\r\nk = \"v\"\r\n");
-    Document doc(ini_doc_read_file(file.c_str()));
-    ASSERT_TRUE(doc);
-    EXPECT_EQ(tokens(doc.get()), (std::vector<std::string>{"[s", "k", "v"}));
-}
-
-TEST(IniFile, WritesTheWritersFormAndLeavesNothingBeside) {
-    test::TempFolder folder;
-    std::string file = (folder.path / "a.ini").string();
-    test::write_file(file, "old text that is longer than the new one\n");
-    Document doc = parse("[s]\nk = v\n");
-    ASSERT_EQ(ini_doc_write_file(doc.get(), file.c_str()), 1);
-    EXPECT_EQ(test::read_file(file), "[s]\nk = \"v\"\n");
-    EXPECT_FALSE(std::filesystem::exists(replacement_path(file)));
-
-    ASSERT_EQ(ini_doc_write_file(parse("").get(), file.c_str()), 1);
-    EXPECT_EQ(test::read_file(file), "");
-}
-
-TEST(IniFile, AWriteThatCannotCompleteLeavesTheOldFile) {
-    test::TempFolder folder;
-    std::string read_only = (folder.path / "read-only.ini").string();
-    test::write_file(read_only, "[s]\nmine = 1\n");
-    SetFileAttributesA(read_only.c_str(), FILE_ATTRIBUTE_READONLY);
-    // The file beside cannot be made: a folder has its name.
-    std::string blocked = (folder.path / "blocked.ini").string();
-    test::write_file(blocked, "[s]\nmine = 2\n");
-    std::filesystem::create_directory(replacement_path(blocked));
-
-    Document doc = parse("[s]\nother = x\n");
-    EXPECT_EQ(ini_doc_write_file(doc.get(), read_only.c_str()), 0);
-    EXPECT_EQ(test::read_file(read_only), "[s]\nmine = 1\n");
-    EXPECT_FALSE(std::filesystem::exists(replacement_path(read_only)));
-    EXPECT_EQ(ini_doc_write_file(doc.get(), blocked.c_str()), 0);
-    EXPECT_EQ(test::read_file(blocked), "[s]\nmine = 2\n");
-    EXPECT_EQ(ini_doc_write_file(doc.get(), folder.path.string().c_str()), 0);
 }
 
 }  // namespace

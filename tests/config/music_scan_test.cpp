@@ -7,6 +7,7 @@
 
 #include "config/music_scan.h"
 #include "config/playlist.h"
+#include "startup/text_encoding.h"
 #include "support/test_support.h"
 
 namespace {
@@ -52,13 +53,18 @@ std::vector<std::string> only_accepted(const std::vector<std::string>& all,
     return kept;
 }
 
-TEST(FindAudioFiles, AcceptsTheSixExtensionsExactlyInPlatformOrder) {
+TEST(FindAudioFiles, AcceptsTheAudioExtensionsInAnyLetterCaseInPlatformOrder) {
     test::TempFolder folder;
-    for (const char* name : {"a.mp3", "b.MP3", "c.flac", "d.aiff", ".mp3", "e.txt", "f.ogg", "g.",
-                             "h.tar.wav", "i.mp1", "j.mp2", "k.aif", "l.Wav", "mp3", "m.mp3.txt"}) {
+    for (const char* name : {"a.mp3", "TRACK01.MP3", "c.flac", "d.aiff", ".mp3", "e.txt", "f.ogg",
+                             "g.", "h.tar.wav", "i.mp1", "j.mp2", "k.aif", "l.Wav", "mp3",
+                             "m.mp3.txt", "n.Opus", "o.OGA", "p.flac.bak", "q.aiffx", "r.fla",
+                             "s.AiF", "t.Mp2"}) {
         touch(folder.path / name);
     }
-    std::vector<std::string> accepted = {"a.mp3", "f.ogg", "h.tar.wav", "i.mp1", "j.mp2", "k.aif"};
+    // Each with its own spelling.
+    std::vector<std::string> accepted = {"TRACK01.MP3", "a.mp3", "c.flac", "d.aiff", "f.ogg",
+                                         "h.tar.wav", "i.mp1", "j.mp2", "k.aif", "l.Wav",
+                                         "n.Opus", "o.OGA", "s.AiF", "t.Mp2"};
     std::string root = folder.path.string();
 
     std::vector<std::string> found = below(root, find_audio_files(root, AUDIO_EXTENSIONS));
@@ -105,17 +111,24 @@ TEST(FindAudioFiles, FollowsLinksToFilesButNotToFolders) {
     EXPECT_EQ(found, (std::vector<std::string>{"link.mp3", "real.mp3", "sub\\inner.ogg"}));
 }
 
-TEST(FindAudioFiles, SkipsNamesTheNarrowCodePageCannotHold) {
-    ASSERT_EQ(GetACP(), 1252u) << "the cases below assume the Western code page";
+// Whatever the ANSI code page holds (the test programs' is Western European):
+// every name, and the folder's, in UTF-8.
+TEST(FindAudioFiles, ListsNamesInAnyLanguageInUtf8) {
     test::TempFolder folder;
+    const std::filesystem::path music = folder.path / L"M\u00FCzik \u97F3\u697D";
     for (const wchar_t* name : {L"\u66F2.mp3", L"\u0100.mp3", L"\u66F2\\inner.mp3",
-                                L"\u00E9t\u00E9.mp3", L"ok.mp3"}) {
-        touch(folder.path / name);
+                                L"\u00E9t\u00E9.mp3", L"ok.mp3", L"\u0416\u0435\u043D\u044F.flac",
+                                L"\U0001F3B5 - \u8868.opus"}) {
+        touch(music / name);
     }
-    std::string root = folder.path.string();
+    const std::string root = utf8_from_wide(music.wstring());
+    EXPECT_EQ(root.substr(root.size() - 13), "M\xC3\xBCzik \xE9\x9F\xB3\xE6\xA5\xBD");
     std::vector<std::string> found = below(root, find_audio_files(root, AUDIO_EXTENSIONS));
     std::sort(found.begin(), found.end());
-    EXPECT_EQ(found, (std::vector<std::string>{"ok.mp3", "\xE9t\xE9.mp3"}));
+    EXPECT_EQ(found, (std::vector<std::string>{
+                         "ok.mp3", "\xC3\xA9t\xC3\xA9.mp3", "\xC4\x80.mp3",
+                         "\xD0\x96\xD0\xB5\xD0\xBD\xD1\x8F.flac", "\xE6\x9B\xB2.mp3",
+                         "\xE6\x9B\xB2\\inner.mp3", "\xF0\x9F\x8E\xB5 - \xE8\xA1\xA8.opus"}));
 }
 
 TEST(ScanPlaylist, AppendsTaggedNATracksAndKeysAreRelativeToTheFolder) {

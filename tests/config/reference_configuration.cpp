@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "config/configuration.h"
+#include "config/configuration_file.h"
 #include "config/music_scan.h"
 #include "config/playlist.h"
 #include "ini_token_walk.h"
@@ -38,11 +39,11 @@ void reference_load_configuration_in(const std::string& library_folder) {
             }
         }
         IniDocument* doc = ini_doc_from_text(text.data(), text.size());
-        ini_doc_write_file(doc, config_path.c_str());
+        write_configuration_file(doc, config_path);
         ini_doc_free(doc);
         return;
     }
-    IniDocument* loaded = ini_doc_read_file(config_path.c_str());
+    IniDocument* loaded = read_configuration_file(config_path);
     char* text = ini_doc_to_text(loaded);
     std::string_view whole(text);
     if (const char* name = reference_lookup(loaded, "core", "playlist")) {
@@ -67,6 +68,6 @@ void reference_load_configuration_in(const std::string& library_folder) {
     IniDocument* added = ini_doc_from_text(additions.data(), additions.size());
     reference_merge(loaded, added);
     ini_doc_free(added);
-    ini_doc_write_file(loaded, config_path.c_str());
+    write_configuration_file(loaded, config_path);
     ini_doc_free(loaded);
 }

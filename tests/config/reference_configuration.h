@@ -1,7 +1,8 @@
 // The configuration's algorithms in their plain form: every lookup walks the
 // whole document, a merge is one put per entry, and a key is searched for in
 // the file's text one by one. Slow (quadratic), but obviously right; the
-// tests hold the real code to the same bytes.
+// tests hold the real code to the same bytes. The file itself is read and
+// written as the plug-in does (config/configuration_file.h).
 #pragma once
 
 #include <string>

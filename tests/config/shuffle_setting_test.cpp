@@ -52,13 +52,13 @@ TEST_F(ShuffleLibrary, StoringPutsTheChoiceIntoCoreAndKeepsTheRest) {
     load();
     ASSERT_TRUE(store_shuffle(false));
     EXPECT_EQ(test::read_file(ini_path()),
-              "[core]\nshuffle = \"0\"\nplaylist = \"Music\"\nvolume = \"60\"\n\n[trax]\n");
+              "\xEF\xBB\xBF[core]\nshuffle = \"0\"\nplaylist = \"Music\"\nvolume = \"60\"\n\n[trax]\n");
     load();
     EXPECT_FALSE(core_settings.shuffle);
     EXPECT_EQ(core_settings.volume, 60);
     ASSERT_TRUE(store_shuffle(true));
     EXPECT_EQ(test::read_file(ini_path()),
-              "[core]\nshuffle = \"1\"\nplaylist = \"Music\"\nvolume = \"60\"\n\n[trax]\n");
+              "\xEF\xBB\xBF[core]\nshuffle = \"1\"\nplaylist = \"Music\"\nvolume = \"60\"\n\n[trax]\n");
 }
 
 }  // namespace

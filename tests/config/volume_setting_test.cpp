@@ -64,10 +64,11 @@ TEST_F(VolumeLibrary, StoringKeepsWhatThePlayerEditedWhileTheGameRan) {
     // The player's edits, made after the start-up wrote the file.
     test::write_file(ini_path(), "[core]\nplaylist = Rock\n[trax]\na.mp3 = IG\n");
     ASSERT_TRUE(store_volume(60));
-    EXPECT_EQ(ini(),
-              "[core]\nvolume = \"60\"\nplaylist = \"Rock\"\n\n[trax]\na.mp3 = \"IG\"\n");
+    EXPECT_EQ(ini(), "\xEF\xBB\xBF[core]\nvolume = \"60\"\nplaylist = \"Rock\"\n\n[trax]\n"
+                     "a.mp3 = \"IG\"\n");
     ASSERT_TRUE(store_volume(0));
-    EXPECT_EQ(ini(), "[core]\nvolume = \"0\"\nplaylist = \"Rock\"\n\n[trax]\na.mp3 = \"IG\"\n");
+    EXPECT_EQ(ini(), "\xEF\xBB\xBF[core]\nvolume = \"0\"\nplaylist = \"Rock\"\n\n[trax]\n"
+                     "a.mp3 = \"IG\"\n");
     load();
     EXPECT_EQ(core_settings.volume, 0);
     EXPECT_EQ(playlist.name, "Rock");
@@ -77,10 +78,11 @@ TEST_F(VolumeLibrary, AFileThatCannotBeWrittenOrIsGoneStaysAsItIs) {
     const std::string text = "[core]\nplaylist = \"Music\"\n";
     test::write_file(ini_path(), text);
     load();
+    const std::string loaded = ini();
     SetFileAttributesA(ini_path().c_str(), FILE_ATTRIBUTE_READONLY);
     EXPECT_FALSE(store_volume(60));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
-    EXPECT_EQ(ini(), text);
+    EXPECT_EQ(ini(), loaded);
     EXPECT_FALSE(fs::exists(replacement_path(ini_path())));
     SetFileAttributesA(ini_path().c_str(), FILE_ATTRIBUTE_NORMAL);
 

@@ -32,10 +32,16 @@ TEST(HostScript, ReadsEveryStepWithItsValues) {
         "appcommand 14\n"
         "press play-pause\n"
         "down next-track\n"
+        "minimize\n"
+        "restore\n"
+        "recreate-device\n"
+        "recreate-window\n"
+        "new-swap-chain\n"
+        "present-test\n"
         "wheel 300 200 40\n"
         "press prev-track\n");
     ASSERT_EQ(script.error, "");
-    ASSERT_EQ(script.steps.size(), 24u);
+    ASSERT_EQ(script.steps.size(), 30u);
     const auto& s = script.steps;
     EXPECT_EQ(s[0].kind, StepKind::Package);
     EXPECT_EQ(s[0].text, "LS_EAlogo.fng");
@@ -73,10 +79,17 @@ TEST(HostScript, ReadsEveryStepWithItsValues) {
     EXPECT_EQ(s[19].numbers[0], 14u);
     EXPECT_EQ(s[20].keys, std::vector<unsigned>{VK_MEDIA_PLAY_PAUSE});
     EXPECT_EQ(s[21].keys, std::vector<unsigned>{VK_MEDIA_NEXT_TRACK});
-    EXPECT_EQ(s[22].kind, StepKind::Wheel);
-    EXPECT_EQ(std::vector<std::uint32_t>(s[22].numbers, s[22].numbers + 3),
+    EXPECT_EQ(s[22].kind, StepKind::WindowCommand);
+    EXPECT_EQ(s[22].numbers[0], static_cast<std::uint32_t>(SC_MINIMIZE));
+    EXPECT_EQ(s[23].numbers[0], static_cast<std::uint32_t>(SC_RESTORE));
+    EXPECT_EQ(s[24].kind, StepKind::RecreateDevice);
+    EXPECT_EQ(s[25].kind, StepKind::RecreateWindow);
+    EXPECT_EQ(s[26].kind, StepKind::NewSwapChain);
+    EXPECT_EQ(s[27].kind, StepKind::PresentTest);
+    EXPECT_EQ(s[28].kind, StepKind::Wheel);
+    EXPECT_EQ(std::vector<std::uint32_t>(s[28].numbers, s[28].numbers + 3),
               (std::vector<std::uint32_t>{300, 200, 40}));
-    EXPECT_EQ(s[23].keys, std::vector<unsigned>{VK_MEDIA_PREV_TRACK});
+    EXPECT_EQ(s[29].keys, std::vector<unsigned>{VK_MEDIA_PREV_TRACK});
 }
 
 TEST(HostScript, ReadsWaitConditionsWithTheirNumbers) {
@@ -94,6 +107,10 @@ TEST(HostScript, ReadsWaitConditionsWithTheirNumbers) {
         {"wait until other-tone", WaitCondition::OtherTone, 0, 0},
         {"wait until captured 500 ms", WaitCondition::Captured, 500, 0},
         {"wait until subclassed", WaitCondition::Subclassed, 0, 0},
+        {"wait until minimized", WaitCondition::WindowState, 0, 0},
+        {"wait until maximized", WaitCondition::WindowState, 1, 0},
+        {"wait until restored", WaitCondition::WindowState, 2, 0},
+        {"wait until message-box", WaitCondition::BoxClosed, 0, 0},
     };
     for (const Case& c : cases) {
         Script script = parse_script(c.line);
@@ -133,6 +150,8 @@ TEST(HostScript, NamesTheLineAndTheFaultOfABadStep) {
         {"measure shown 0\n", "line 1: measure takes a name and a number of frames"},
         {"memory\n", "line 1: memory takes a name"},
         {"quit now\n", "line 1: quit takes nothing"},
+        {"restore 2\n", "line 1: restore takes nothing"},
+        {"recreate-device now\n", "line 1: recreate-device takes nothing"},
         {"type\n", "line 1: type takes one word of text"},
         {"type two words\n", "line 1: type takes one word of text"},
         {"wait until\n", "line 1: wait until takes a condition"},

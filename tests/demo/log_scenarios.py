@@ -22,12 +22,16 @@ def read_log(folder):
     path = os.path.join(folder, LOG)
     if not os.path.isfile(path):
         return []
-    with open(path, encoding="latin-1") as text:
+    with open(path, encoding="utf-8") as text:
         return text.read().splitlines()
 
 
 def has_line(lines, start):
     return any(line.startswith("[ INFO ] " + start) for line in lines)
+
+
+# Not in the ANSI code page: the log shows it as it is, in UTF-8.
+BROKEN = "Band - \u0411\u0440\u043e\u043a\u0435\u043d.ogg"
 
 
 def game_1_with_a_bad_track(folder):
@@ -38,7 +42,7 @@ def game_1_with_a_bad_track(folder):
     make_tone(os.path.join(folder, "Music", "Band - Liar.wav"), 1, 440)
     os.rename(os.path.join(folder, "Music", "Band - Liar.wav"),
               os.path.join(folder, "Music", "Band - Liar.mp3"))
-    with open(os.path.join(folder, "Music", "Band - Broken.ogg"), "wb") as broken:
+    with open(os.path.join(folder, "Music", BROKEN), "wb") as broken:
         broken.write(b"OggS" + bytes(range(256)) * 8)
 
 
@@ -73,11 +77,15 @@ CASES = [
     ("game 1, no audio device", None, ["--api", "d3d9"], "SPEED2.exe",
      {"SDL_AUDIODRIVER": "no-such-driver"}, "wait 2 frames\n", ["No audio output: "]),
     ("universal mode, an API the overlay cannot draw into", None,
-     ["--api", "none", "--load-module", "vulkan-1.dll"], None, {}, "wait 1 frames\n",
+     # The render APIs are bound on a thread of their own: the host waits for it.
+     ["--api", "none", "--load-module", "vulkan-1.dll"], None, {},
+     "wait until file zyn.x86.log Render API: Vulkan\n",
      ["No game found! Switching to universal mode.",
       "Render API: Vulkan, which the overlay cannot draw into"]),
+    # With no render API the music starts on the game's window at once: the
+    # host quits once its output is open, not while it opens.
     ("read-only configuration", read_only_configuration, ["--api", "none"], "SPEED2.exe", {},
-     "wait 1 frames\n", ["Configuration not written: "]),
+     "wait until file zyn.x86.log Audio output\n", ["Configuration not written: "]),
     # Another tool's thunk in EndScene's place cannot be hooked: no overlay,
     # but the music, and the reset hook bound before it passes resets on.
     ("game 1, a failed hook", game_1_with_a_song, ["--api", "d3d9", "--foreign-end-scene-patch"],
@@ -110,7 +118,7 @@ def log_tells_what_happened(build, folder):
                   run)
         if name == "game 1, a bad track":
             failure = next(line for line in lines if "Can't open " in line)
-            check(re.search(r"Band - Broken\.ogg: \S", failure) is not None,
+            check(re.search(re.escape(BROKEN) + r": \S", failure) is not None,
                   f"{name}: the failure names no file and reason: {failure}", run)
             check(not any("Liar" in line for line in lines),
                   f"{name}: the file whose extension lies did not play", run)

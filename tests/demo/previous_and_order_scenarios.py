@@ -106,7 +106,7 @@ def in_order_plays_the_folders_order_and_is_kept_across_a_restart(build, folder)
     expected = [in_folder[(start + i) % 4] for i in range(4)]
     check(heard == expected, f"heard {heard} after In order, not {expected}", run)
     ini = os.path.join(folder, "zyn.x86.ini")
-    with open(ini, encoding="latin-1") as file:
+    with open(ini, encoding="utf-8-sig") as file:
         written = file.read()
     listed = "".join(f'{key} = "ALL"\n' for key in track_keys(folder))
     check(written == f'[core]\nshuffle = "0"\nplaylist = "Music"\n\n[trax]\n{listed}',
@@ -114,7 +114,7 @@ def in_order_plays_the_folders_order_and_is_kept_across_a_restart(build, folder)
 
     run, heard = play(build, folder, OPEN_ACTIONS + skips)
     check(heard == in_folder, f"the next start played {heard}, not the folder's {in_folder}", run)
-    with open(ini, encoding="latin-1") as file:
+    with open(ini, encoding="utf-8-sig") as file:
         check(file.read() == written, "the next start changed the file", run)
 
 

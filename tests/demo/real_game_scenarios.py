@@ -5,7 +5,7 @@ games do what the plain host does not: a window on a thread of its own under
 a storm of mouse moves, d3d10.dll beside a Direct3D 11 device, a Direct3D 9
 device without a focus window, typed text in an ANSI window, a render API
 loaded late, no target bound at Present, and an API the overlay cannot draw
-into.
+into, or whose frames never come.
 
     real_game_scenarios.py --build BUILD_DIR SCENARIO
 """
@@ -217,11 +217,12 @@ def overlay_without_a_bound_target(build, folder):
 
 def music_where_the_overlay_cannot_draw(build, folder):
     """No render API at all (a game drawing with something the overlay does not
-    know), or one the overlay cannot draw into: the music plays on the game's
-    window all the same, without a message. With no render API there used to
-    be no music: but a player who put the plug-in in such a game still wants
-    to hear it."""
-    for module in [None, "vulkan-1.dll"]:
+    know), or one the overlay cannot draw into, or one it hooks but whose
+    frames never come (d3d9.dll loaded by a library of the game's): the music
+    plays on the game's window all the same, without a message. With no
+    render API there used to be no music: but a player who put the plug-in in
+    such a game still wants to hear it."""
+    for module in [None, "vulkan-1.dll", "d3d9.dll"]:
         game_folder = case_folder(folder, module or "none")
         make_music(game_folder, {440: "Band - Song"}, seconds=5)
         capture = os.path.join(game_folder, "audio.raw")

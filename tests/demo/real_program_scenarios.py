@@ -3,7 +3,8 @@
 10 and 11 example programs, built unchanged, with the plug-in loaded the way an
 ASI loader loads it, before the program's window exists. Driven from outside
 as a player would: the music of a folder of tones, F11 with the control
-window, the program's own controls, and a resize of its window.
+window, the program's own controls, minimising and restoring the window from
+its taskbar button, and a resize of its window.
 
     real_program_scenarios.py --build BUILD_DIR SCENARIO
 
@@ -230,13 +231,23 @@ def click_checkbox(program, outcome, change):
     move_cursor(program, CURSOR_PARK)
 
 
+def wait_for_state(program, state):
+    """Until the driver reports the window `state` ("minimized", "restored")."""
+    end = time.monotonic() + STATE_BOUND
+    while program.ask("state") != [state]:
+        if time.monotonic() > end:
+            program.fail(f"the window is not {state} within {STATE_BOUND} s")
+        time.sleep(0.5)
+
+
 def real_program(build, folder, api):
     """The music is heard, before and after the resize; F11 shows the control window;
     the program's own checkbox still opens and closes its demo window, with the
-    control window shown; after a resize of the window (a device reset under
-    Direct3D 9, new buffers under 10 and 11) both draw at the new size, the
-    program still answers and F11 still hides and shows the overlay. Closing
-    the window ends the program normally."""
+    control window shown; minimised and restored from its taskbar button (a
+    device reset under Direct3D 9, new buffers under 10 and 11), the program
+    comes back and draws, with the overlay; after a resize of the window both
+    draw at the new size, the program still answers and F11 still hides and
+    shows the overlay. Closing the window ends the program normally."""
     example = f"example_win32_{api}.exe"
     title = f"Dear ImGui DirectX{api[len('directx'):]} Example"
     shutil.copy(os.path.join(build, example), folder)
@@ -275,6 +286,15 @@ def real_program(build, folder, api):
 
         click_checkbox(program, "the click on Demo Window closes the demo window",
                        lambda image: same(image, DEMO_WINDOW, background))
+
+        program.ask("minimize")
+        wait_for_state(program, "minimized")
+        program.ask("restore")
+        wait_for_state(program, "restored")
+        program.wait_until("the program and the overlay draw again after the restore",
+                           lambda image: same(image, EMPTY, background)
+                           and pixel(image, *HELLO_TITLE) != background
+                           and menu_bar_drawn(image, background))
 
         heard_before_resize = len(captured_sound(capture))
         program.ask(f"size {RESIZED[0]} {RESIZED[1]}")

@@ -18,7 +18,8 @@ from scenario_support import HERE, check, run_host, run_scenarios
 RELEASE_ZIPS = os.path.join(HERE, "..", "..", "tools", "release_zips.sh")
 PLAYER_FILES = {"zyn.x86.asi", "README.txt", "LICENSE.txt", "THIRD-PARTY-NOTICES.txt"}
 LINKED_COMPONENTS = ["Dear ImGui", "FreeType", "SDL2", "SDL2_mixer", "mpg123", "libvorbis",
-                     "libogg", "mingw-w64 runtime", "GCC runtime libraries"]
+                     "libFLAC", "Opus", "opusfile", "libogg", "mingw-w64 runtime",
+                     "GCC runtime libraries"]
 
 
 def pe_sections(image):

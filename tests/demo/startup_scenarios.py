@@ -102,7 +102,7 @@ def configuration_beside_plugin(build, folder):
     check(run.code == 0 and run.records("startup") == [["0x0"]], "start-up failed", run)
     with open(os.path.join(folder, "zyn.x86.ini"), "rb") as ini:
         text = ini.read()
-    check(text == b'[core]\nplaylist = "Music"\n\n[trax]\nLive\\b.ogg = "ALL"\n',
+    check(text == b'\xef\xbb\xbf[core]\nplaylist = "Music"\n\n[trax]\nLive\\b.ogg = "ALL"\n',
           f"configuration file {text!r}", run)
     check(not os.path.exists(os.path.join(workdir, "zyn.x86.ini")), "written in the wrong place",
           run)

@@ -14,6 +14,8 @@ from scenario_support import (OPEN_ACTIONS, captured_sound, check, make_tone, me
 
 TONE = 440
 DEFAULT_FILE = '[core]\nplaylist = "Music"\n\n[trax]\nBand - Song.wav = "ALL"\n'
+# What the plug-in writes first, before the text.
+BOM = "\ufeff"
 START = """
     wait 1 frames
     package FrontEnd.fng
@@ -57,7 +59,7 @@ def play(build, folder, script):
 
 
 def read(path):
-    with open(path, "rb") as file:
+    with open(path, encoding="utf-8") as file:
         return file.read()
 
 
@@ -70,15 +72,15 @@ def volume_outlives_the_game(build, folder):
         wait until sound 6000      # 25 to 100 makes it about 4 times louder
         wait until file zyn.x86.ini volume = "100"
     """)
-    written = read(ini).decode("latin-1")
-    check(written == DEFAULT_FILE.replace("[core]\n", '[core]\nvolume = "100"\n'),
+    written = read(ini)
+    check(written == BOM + DEFAULT_FILE.replace("[core]\n", '[core]\nvolume = "100"\n'),
           f"the file after the slider moved:\n{written}", run)
 
     run, second = play(build, folder, START)
     at_start = median(first[:5])
     raised = median(second[:5]) / at_start
     check(3.6 < raised < 4.4, f"the second start is {raised:.2f} times as loud, not 4 (100)", run)
-    check(read(ini).decode("latin-1") == written, "the second start changed the file", run)
+    check(read(ini) == written, "the second start changed the file", run)
 
 
 def bad_volume_gives_25_and_a_read_only_file_stays(build, folder):
@@ -89,7 +91,7 @@ def bad_volume_gives_25_and_a_read_only_file_stays(build, folder):
     reference = os.path.join(folder, "no-volume")
     make_game(reference)
     run, levels = play(build, reference, START)
-    check(read(os.path.join(reference, "zyn.x86.ini")).decode("latin-1") == DEFAULT_FILE,
+    check(read(os.path.join(reference, "zyn.x86.ini")) == BOM + DEFAULT_FILE,
           "a start without the slider changed the default file", run)
     at_25 = median(levels[:5])
 
@@ -110,7 +112,8 @@ def bad_volume_gives_25_and_a_read_only_file_stays(build, folder):
         run, levels = play(build, case, script)
         ratio = median(levels[:5]) / at_25
         check(0.85 < ratio < 1.15, f"volume {value}: {ratio:.2f} times as loud as at 25", run)
-        check(read(ini).decode("latin-1") == text, f"volume {value}: the file changed", run)
+        check(read(ini) == (text if read_only else BOM + text), f"volume {value}: the file changed",
+              run)
         if read_only:
             check(not os.path.exists(ini + ".new"), "a replacement file was left", run)
             with open(os.path.join(case, "zyn.x86.log"), encoding="latin-1") as log:
@@ -131,7 +134,7 @@ def volume_set_just_before_quitting_is_kept(build, folder):
         drag 89 53 130 53          # and past its end
         quit
     """)
-    written = read(ini).decode("latin-1")
+    written = read(ini)
     check('volume = "100"' in written, f"the file after the quit:\n{written}", run)
     check(not os.path.exists(ini + ".new"), "a replacement file was left", run)
 

@@ -27,10 +27,6 @@
 
 namespace {
 
-// The level the audio library last gave its mixer: what set_volume leaves.
-int mixer_level() { return Mix_VolumeMusic(-1); }
-int mixer_level_for(int volume) { return (volume * 100 * MIX_MAX_VOLUME + 5000) / 10000; }
-
 // The overlay's own context, made in a scratch working directory without
 // fonts, over a playlist of three tracks that are never opened: the audio
 // output is not started, so a track that is asked to play only names itself.
@@ -191,22 +187,19 @@ TEST_F(ControlWindowTest, TheListeningLineShowsNamesAsTheyAre) {
     }
 }
 
-// Windows gives the names in its ANSI code page: here Wine's default, 1252.
-TEST_F(ControlWindowTest, NamesInTheCodePageAreShownInTheirOwnLetters) {
-    if (GetACP() != 1252) {
-        GTEST_SKIP() << "the ANSI code page is " << GetACP() << ", not 1252";
-    }
+// Names are UTF-8, whatever the ANSI code page.
+TEST_F(ControlWindowTest, NamesAreShownInTheirOwnLetters) {
     show();
     {
         std::lock_guard text(player.text_lock);
-        player.now_playing = "Sigur R\xf3s - Hopp\xedpolla";
+        player.now_playing = "Sigur R\xC3\xB3s - Hopp\xC3\xADpolla";
     }
-    playlist.name = "M\xfasica";
+    playlist.name = "M\xC3\xBAsica";
     EXPECT_TRUE(test::find_on_screen(test::run_overlay_frame(),
                                      "Listening: Sigur Rós - Hoppípolla on Música"));
 
-    playlist.folder = "C:\\M\xfasica";
-    playlist.tracks = {{"C:\\M\xfasica\\Bj\xf6rk - J\xf3ga.mp3", "ALL"}};
+    playlist.folder = "C:\\M\xC3\xBAsica";
+    playlist.tracks = {{"C:\\M\xC3\xBAsica\\Bj\xC3\xB6rk - J\xC3\xB3ga.flac", "ALL"}};
     library_changed();
     open_menu("Playlist");
     EXPECT_EQ(rows(), std::vector<std::string>{"Björk-Jóga"});  // blanks are drawn as nothing
@@ -296,13 +289,9 @@ TEST_F(ControlWindowTest, TheListOpensScrolledToTheTrackPlayingAndMarksIt) {
     EXPECT_GT(rows().front(), "Track09900");
 }
 
-// Windows gives the names in its ANSI code page: here Wine's default, 1252.
 TEST_F(ControlWindowTest, TheFilterNarrowsTheListAsThePlayerTypes) {
-    if (GetACP() != 1252) {
-        GTEST_SKIP() << "the ANSI code page is " << GetACP() << ", not 1252";
-    }
     playlist.tracks.clear();
-    for (const char* file : {"Zeta.mp3", "\xc4rger im Bus.mp3", "Mein \xc4rger.ogg", "Alpha.wav"}) {
+    for (const char* file : {"Zeta.mp3", "\xC3\x84rger im Bus.mp3", "Mein \xC3\x84rger.ogg", "Alpha.wav"}) {
         playlist.tracks.push_back({playlist.folder + "\\" + file, "ALL"});
     }
     library_changed();
@@ -322,7 +311,9 @@ TEST_F(ControlWindowTest, TheFilterNarrowsTheListAsThePlayerTypes) {
     EXPECT_TRUE(test::find_on_screen(test::run_overlay_frame(), "äRGer ix"));
 }
 
-TEST_F(ControlWindowTest, TheSliderSetsTheVolumeInEachFrameItChangesIn) {
+// The window only tells the player: the player thread, not running here,
+// hands the volume to the output and starts the next track.
+TEST_F(ControlWindowTest, TheSliderSetsThePlayersVolumeAsItMoves) {
     show();
     const ImDrawData& menu = open_menu("Actions");
     ASSERT_TRUE(test::find_on_screen(menu, "Audio Controls"));
@@ -339,40 +330,33 @@ TEST_F(ControlWindowTest, TheSliderSetsTheVolumeInEachFrameItChangesIn) {
     test::run_overlay_frame();  // a click in the middle: about half
     EXPECT_NE(player.volume.load(), 25);
     EXPECT_NEAR(player.volume.load(), 50, 10);
-    EXPECT_EQ(mixer_level(), mixer_level_for(player.volume.load()));
 
     io.MousePos.x += 200;  // dragged past the right end
     test::run_overlay_frame();
     EXPECT_EQ(player.volume.load(), 100);
-    EXPECT_EQ(mixer_level(), mixer_level_for(100));
-
-    Mix_VolumeMusic(7);  // held still: no change, no call
-    test::run_overlay_frame();
-    EXPECT_EQ(mixer_level(), 7);
 
     io.MousePos.x -= 400;  // past the left end
     test::run_overlay_frame();
     EXPECT_EQ(player.volume.load(), 0);
-    EXPECT_EQ(mixer_level(), 0);
     io.MouseDown[0] = false;
     test::run_overlay_frame();
 }
 
-TEST_F(ControlWindowTest, SkipStopsTheTrackAndStartsTheNextOne) {
+TEST_F(ControlWindowTest, SkipAsksThePlayerForTheNextTrackOncePerClick) {
     {
         std::lock_guard text(player.text_lock);
         player.now_playing = "Playing Before";
     }
     show();
+    const std::uint32_t asked = player.skips_asked.load();
     const auto skip = test::find_on_screen(open_menu("Actions"), "Skip");
     ASSERT_TRUE(skip);
     test::click_at(skip->center());
-
-    // Stopped first ("N/A"), then the next track of the order named itself.
-    const std::string next = track_display_name(playlist.tracks[order[position]].path);
-    EXPECT_EQ(copy_now_playing(), next);
-    EXPECT_NE(next, "Playing Before");
-    EXPECT_TRUE(test::find_on_screen(test::run_overlay_frame(), "Listening: " + next + " on Music"));
+    EXPECT_EQ(player.skips_asked.load(), asked + 1);
+    test::run_overlay_frame();
+    EXPECT_EQ(player.skips_asked.load(), asked + 1);
+    EXPECT_TRUE(
+        test::find_on_screen(test::run_overlay_frame(), "Listening: Playing Before on Music"));
 }
 
 // The player itself, over tone files: a click on a row plays that track and
@@ -421,6 +405,9 @@ TEST_F(ControlWindowTest, RowsPreviousAndTheOrderChoiceDriveThePlayer) {
 
     std::lock_guard transport(player.transport_lock);
     SuspendThread(player_thread);  // it never ends: frozen for the tear-down
+    // Its file open, the folder could not be removed.
+    BASS_StreamFree(player.stream_slots[0]);
+    player.stream_slots[0] = 0;
 }
 
 TEST_F(ControlWindowTest, NoSettingsFileIsWritten) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "hook/hook_table.h"
 #include "overlay/game_window.h"
 #include "overlay/input_hook.h"
 #include "overlay/media_keys.h"
@@ -64,7 +65,7 @@ struct InputHookTest : ::testing::Test {
 };
 
 TEST_F(InputHookTest, TheGameProcedureIsReplacedAfterTheToggleHandlersAreRegistered) {
-    EXPECT_NE(previous_wndproc, nullptr);
+    EXPECT_NE(previous_wndproc(game_window), nullptr);
     EXPECT_EQ(reinterpret_cast<WNDPROC>(GetWindowLongW(game_window, GWL_WNDPROC)),
               overlay_wndproc);
     ASSERT_EQ(key_handlers.size(), 2u);
@@ -74,7 +75,7 @@ TEST_F(InputHookTest, TheGameProcedureIsReplacedAfterTheToggleHandlersAreRegiste
               (std::vector<KeyHandler>{on_toggle_key_up, on_media_key_up}));
 }
 
-TEST_F(InputHookTest, OnlyAltEnterAndTheF1xxSystemCommandsAreKeptFromTheGame) {
+TEST_F(InputHookTest, OnlyAltEnterAndTheWindowMenuKeyAreKeptFromTheGame) {
     struct Case {
         const char* what;
         UINT message;
@@ -91,10 +92,12 @@ TEST_F(InputHookTest, OnlyAltEnterAndTheF1xxSystemCommandsAreKeptFromTheGame) {
         {"Alt+F4", WM_SYSKEYDOWN, VK_F4, ALT_DOWN | 1, true},
         {"window menu by key", WM_SYSCOMMAND, SC_KEYMENU, 0, false},
         {"window menu by key, low bits set", WM_SYSCOMMAND, SC_KEYMENU | 0xF, 0, false},
-        {"restore", WM_SYSCOMMAND, SC_RESTORE, 0, false},
-        {"restore, low bits set", WM_SYSCOMMAND, SC_RESTORE | 0x2, 0, false},
-        {"monitor power", WM_SYSCOMMAND, SC_MONITORPOWER, 2, false},
+        // A minimised or maximised game must come back.
+        {"restore", WM_SYSCOMMAND, SC_RESTORE, 0, true},
+        {"restore, low bits set", WM_SYSCOMMAND, SC_RESTORE | 0x2, 0, true},
+        {"monitor power", WM_SYSCOMMAND, SC_MONITORPOWER, 2, true},
         {"minimize", WM_SYSCOMMAND, SC_MINIMIZE, 0, true},
+        {"maximize", WM_SYSCOMMAND, SC_MAXIMIZE, 0, true},
         {"window menu by mouse", WM_SYSCOMMAND, SC_MOUSEMENU, 0, true},
         {"close", WM_SYSCOMMAND, SC_CLOSE, 0, true},
         {"F11", WM_KEYDOWN, VK_F11, 1, true},
@@ -206,7 +209,9 @@ LPARAM app_command(int command) { return MAKELPARAM(0, command | FAPPCOMMAND_KEY
 // other media keys and commands reach it. (Each Skip and Previous is counted
 // as asked; no player thread takes it here.)
 TEST_F(InputHookTest, MediaKeysActOncePerPressAndOnlyThoseActedOnAreKeptFromTheGame) {
-    previous_wndproc = default_key_procedure;
+    remove_input_hook(game_window);
+    SetWindowLongA(game_window, GWL_WNDPROC, reinterpret_cast<LONG>(default_key_procedure));
+    install_input_hook();
     struct Step {
         UINT message;
         WPARAM wparam;
@@ -304,6 +309,87 @@ TEST_F(InputHookTest, DearImGuiSeesTheInputTheGameAlsoGets) {
     EXPECT_FALSE(io.MouseDown[0]);
     EXPECT_EQ(game_received.size(), 4u);
 
+    ImGui_ImplWin32_Shutdown();
+    ImGui::DestroyContext();
+}
+
+// The window's own procedure is kept before ours is set: a message that the
+// window's thread dispatches the moment ours is in place, before the call
+// that set it has returned, still reaches the game.
+HWND window_being_subclassed = nullptr;
+void* set_window_long_original = nullptr;
+
+LONG WINAPI set_window_long_then_message(HWND window, int index, LONG value) {
+    const LONG replaced =
+        reinterpret_cast<decltype(&SetWindowLongW)>(set_window_long_original)(window, index, value);
+    if (window == window_being_subclassed && index == GWL_WNDPROC) {
+        window_being_subclassed = nullptr;
+        SendMessageA(window, WM_KEYDOWN, 'G', 1);
+    }
+    return replaced;
+}
+
+TEST_F(InputHookTest, AMessageInTheMomentOfSubclassingReachesTheGame) {
+    remove_input_hook(game_window);
+    ASSERT_NE(reinterpret_cast<WNDPROC>(GetWindowLongW(game_window, GWL_WNDPROC)), overlay_wndproc);
+    hook_engine_init();
+    void* target = reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleA("user32.dll"), "SetWindowLongW"));
+    ASSERT_EQ(hook_create(target, reinterpret_cast<void*>(&set_window_long_then_message),
+                          &set_window_long_original),
+              hook_ok);
+    ASSERT_EQ(hook_enable(target), hook_ok);
+    window_being_subclassed = game_window;
+    install_input_hook();
+    hook_disable(target);
+    EXPECT_EQ(window_being_subclassed, nullptr) << "the hook on SetWindowLongW did not run";
+    EXPECT_EQ(game_received, (std::vector<Message>{{WM_KEYDOWN, 'G', 1}}));
+}
+
+// Where the game's procedure stands when it gets a button's release, and
+// the WM_CAPTURECHANGED it gets.
+std::vector<std::string> capture_seen;
+
+LRESULT CALLBACK capturing_game_procedure(HWND window, UINT message, WPARAM wparam,
+                                          LPARAM lparam) {
+    if (message == WM_LBUTTONUP) {
+        capture_seen.push_back(GetCapture() == window ? "up, captured" : "up, not captured");
+    } else if (message == WM_CAPTURECHANGED) {
+        capture_seen.push_back("capture changed");
+    }
+    return DefWindowProcA(window, message, wparam, lparam);
+}
+
+// While hidden, Dear ImGui takes no capture; while shown it takes one, and
+// lets go of it only after the game has seen the release, which it sees with
+// the capture still its window's. Dear ImGui sees the button only while shown.
+TEST_F(InputHookTest, DearImGuiTakesTheMouseCaptureOnlyWhileShownAndAfterTheGamesRelease) {
+    remove_input_hook(game_window);
+    SetWindowLongA(game_window, GWL_WNDPROC, reinterpret_cast<LONG>(capturing_game_procedure));
+    install_input_hook();
+    ImGui::CreateContext();
+    ASSERT_TRUE(ImGui_ImplWin32_Init(game_window));
+    overlay_ready = true;
+    ImGuiIO& io = ImGui::GetIO();
+    struct Case {
+        bool hidden;
+        bool captured_while_down;
+        std::vector<std::string> seen;
+    } cases[] = {
+        {true, false, {"up, not captured"}},
+        {false, true, {"up, captured", "capture changed"}},
+    };
+    for (const Case& c : cases) {
+        overlay_hidden.store(c.hidden);
+        capture_seen.clear();
+        send(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+        EXPECT_EQ(GetCapture() == game_window, c.captured_while_down) << "hidden " << c.hidden;
+        EXPECT_EQ(io.MouseDown[0], !c.hidden) << "hidden " << c.hidden;
+        send(WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+        EXPECT_EQ(GetCapture(), nullptr) << "hidden " << c.hidden;
+        EXPECT_FALSE(io.MouseDown[0]) << "hidden " << c.hidden;
+        EXPECT_EQ(capture_seen, c.seen) << "hidden " << c.hidden;
+    }
     ImGui_ImplWin32_Shutdown();
     ImGui::DestroyContext();
 }

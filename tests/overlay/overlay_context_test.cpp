@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <windows.h>
 
 #include <filesystem>
 #include <string>
@@ -181,6 +182,65 @@ TEST_F(OverlayContextTest, TheAtlasOfTheNamesIsBuiltOffTheRenderThread) {
     ImVec2 offset, size, border_uv[2], fill_uv[2];
     EXPECT_TRUE(
         atlas.GetMouseCursorTexData(ImGuiMouseCursor_Arrow, &offset, &size, border_uv, fill_uv));
+}
+
+// A frame's check before it begins, frame after frame, until the larger atlas
+// is taken (bounded against a hang only: the build reads megabytes of fonts).
+bool swapped_in_when_done() {
+    const ULONGLONG give_up = GetTickCount64() + 120000;
+    while (!swap_in_rebuilt_overlay_fonts()) {
+        if (GetTickCount64() > give_up) {
+            return false;
+        }
+        Sleep(10);
+    }
+    return true;
+}
+
+// A name read from a track's tags brings letters that no file name has: the
+// render thread asks for them, goes on with the atlas it has, and takes the
+// larger atlas at a frame once a thread of its own has built it. Letters
+// asked for while that runs come with the next one.
+TEST_F(OverlayContextTest, LettersOfANewNameComeWithAnAtlasBuiltAside) {
+    place(game_folder.path, BASE_FONT_FILE, FontFile::Real, LATIN_FONT);
+    place(game_folder.path, JAPANESE_FONT_FILE, FontFile::Real, JAPANESE_FONT);
+    create_overlay_context({"\xE3\x81\x82"});  // hiragana a, in a file name
+    ImGuiIO& io = ImGui::GetIO();
+    ASSERT_TRUE(io.Fonts->Build());
+    ImFontAtlas* first = io.Fonts;
+
+    EXPECT_TRUE(overlay_fonts_cover("Band - Caf\xC3\xA9 \xE3\x81\x82"));
+    EXPECT_FALSE(swap_in_rebuilt_overlay_fonts());  // nothing asked for
+    EXPECT_FALSE(overlay_fonts_cover("\xE6\xBC\xA2 - \xE3\x81\x82"));  // kanji kan
+    EXPECT_EQ(io.Fonts, first);  // until a frame takes the new one
+    EXPECT_FALSE(overlay_fonts_cover("\xE5\xAD\x97"));  // kanji ji, while that is built
+    ASSERT_TRUE(swapped_in_when_done());
+    EXPECT_NE(io.Fonts, first);
+    EXPECT_TRUE(overlay_fonts_cover("\xE6\xBC\xA2"));
+    if (!overlay_fonts_cover("\xE5\xAD\x97")) {
+        ASSERT_TRUE(swapped_in_when_done());
+    }
+    EXPECT_TRUE(overlay_fonts_cover("\xE6\xBC\xA2\xE5\xAD\x97 \xE3\x81\x82"));
+    EXPECT_FALSE(swap_in_rebuilt_overlay_fonts());
+
+    const ImFontAtlas& atlas = *io.Fonts;
+    ASSERT_TRUE(atlas.IsBuilt());
+    ASSERT_EQ(atlas.Fonts.Size, 1);
+    for (const ImWchar c : {ImWchar('A'), ImWchar(0xE9), ImWchar(0x3042), ImWchar(0x6F22),
+                            ImWchar(0x5B57)}) {
+        EXPECT_NE(atlas.Fonts[0]->FindGlyphNoFallback(c), nullptr) << std::hex << c;
+    }
+    EXPECT_EQ(atlas.Fonts[0]->FindGlyphNoFallback(0x3044), nullptr);  // never asked for
+}
+
+// With the built-in font alone no atlas could draw more: nothing is built.
+TEST_F(OverlayContextTest, WithoutTheBaseFontNoAtlasIsBuiltForNewLetters) {
+    place(game_folder.path, JAPANESE_FONT_FILE, FontFile::Real, JAPANESE_FONT);
+    create_overlay_context({"a"});
+    ImFontAtlas* first = ImGui::GetIO().Fonts;
+    EXPECT_TRUE(overlay_fonts_cover("\xE6\xBC\xA2"));
+    EXPECT_FALSE(swap_in_rebuilt_overlay_fonts());
+    EXPECT_EQ(ImGui::GetIO().Fonts, first);
 }
 
 }  // namespace

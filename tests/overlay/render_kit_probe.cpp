@@ -2,8 +2,10 @@
 // detects; with "bind" it also hooks the API's frame method and presents one
 // frame of a device of its own through it. Writes one line to REPORT:
 //   <detect status> <api> <table size> [<bind status> <calls that reached the detour> <frame result>]
+// With "each" it detects every API the overlay draws into on its own, and
+// writes, for each one whose table it read, <api>:<table size>.
 //
-//   render_kit_probe REPORT [bind] module.dll...
+//   render_kit_probe REPORT [bind | each] module.dll...
 #include <windows.h>
 
 #include <d3d9.h>
@@ -49,18 +51,30 @@ int main(int argc, char** argv) {
         return 64;
     }
     std::FILE* report = std::fopen(argv[1], "wb");
-    bool bind = argc > 2 && std::strcmp(argv[2], "bind") == 0;
-    for (int i = bind ? 3 : 2; i < argc; ++i) {
+    const bool bind = argc > 2 && std::strcmp(argv[2], "bind") == 0;
+    const bool each = argc > 2 && std::strcmp(argv[2], "each") == 0;
+    for (int i = bind || each ? 3 : 2; i < argc; ++i) {
         if (!LoadLibraryA(argv[i])) {
             std::fprintf(report, "cannot load %s\n", argv[i]);
             return 2;
         }
     }
+    if (each) {
+        for (RenderApi api : {render_d3d9, render_d3d10, render_d3d11, render_opengl}) {
+            if (render_kit_detect(api) == kit_ok) {
+                std::fprintf(report, "%d:%u ", api,
+                             static_cast<unsigned>(render_kit_methods(api).size()));
+            }
+        }
+        std::fprintf(report, "\n");
+        std::fclose(report);
+        return 0;
+    }
     RenderKitStatus status = render_kit_detect(render_auto);
     std::fprintf(report, "%d %d %u", status, render_kit_api(),
-                 static_cast<unsigned>(render_kit_methods().size()));
+                 static_cast<unsigned>(render_kit_methods(render_kit_api()).size()));
     if (bind) {
-        RenderKitStatus bound = render_kit_bind(42, &end_scene_original,
+        RenderKitStatus bound = render_kit_bind(render_kit_api(), 42, &end_scene_original,
                                                 reinterpret_cast<void*>(&counting_end_scene));
         HRESULT result = end_one_scene();
         std::fprintf(report, " %d %d 0x%lx", bound, detour_calls,

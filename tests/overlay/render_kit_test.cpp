@@ -38,6 +38,12 @@ TEST(RenderKit, DetectsTheFirstLoadedApiInItsOrderAndReadsItsTable) {
     }
 }
 
+// A game with several render libraries loaded gets each one's table.
+TEST(RenderKit, DetectsEachLoadedApiOnItsOwn) {
+    EXPECT_EQ(probe("each d3d9.dll opengl32.dll d3d11.dll"), "1:119 3:205 5:337 \n");
+    EXPECT_EQ(probe("each opengl32.dll"), "5:337 \n");
+}
+
 TEST(RenderKit, BindsEndSceneSoThatTheGamesFramesPassThroughTheDetour) {
     EXPECT_EQ(probe("bind d3d9.dll"), "0 1 119 0 1 0x0\n");
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -8,6 +9,7 @@
 #include "player/audio_library.h"
 #include "player/audio_test_support.h"
 #include "player/music_decoder.h"
+#include "startup/text_encoding.h"
 #include "support/test_support.h"
 
 // SDL_mixer's music mixer: what the output's callback runs for the music.
@@ -19,9 +21,9 @@ constexpr std::uint32_t STREAM_FLAGS = BASS_STREAM_PRESCAN | BASS_SAMPLE_FLOAT;
 constexpr int PERIOD_FRAMES = 2048;
 constexpr int BYTES_PER_FRAME = 4;  // the output's signed 16-bit stereo
 
+// By its wide path, as the player opens its tracks.
 AudioHandle open_stream(const std::filesystem::path& file) {
-    const std::string path = file.string();
-    return BASS_StreamCreateFile(FALSE, path.c_str(), 0, 0, STREAM_FLAGS);
+    return BASS_StreamCreateFile(FALSE, file.c_str(), 0, 0, STREAM_FLAGS | BASS_UNICODE);
 }
 
 struct AudioLibraryTest : ::testing::Test {
@@ -62,7 +64,8 @@ TEST_F(AudioLibraryTest, DecodesAndPlaysEveryFormat) {
 }
 
 TEST_F(AudioLibraryTest, GivesTheTagsOfEveryFormatThatCarriesThem) {
-    for (const char* file : {"tagged.mp3", "tagged.ogg", "tagged.wav"}) {
+    for (const char* file : {"tagged.mp3", "tagged.ogg", "tagged.wav", "tagged.flac",
+                             "tagged.opus"}) {
         const AudioHandle stream = open_stream(test::audio_folder() / file);
         ASSERT_NE(stream, 0u) << file;
         const AudioTags tags = audio_stream_tags(stream);
@@ -75,6 +78,32 @@ TEST_F(AudioLibraryTest, GivesTheTagsOfEveryFormatThatCarriesThem) {
         open_stream(test::audio_folder() / test::audio_fixtures().at(0).file);
     EXPECT_EQ(audio_stream_tags(untagged).title, "");
     EXPECT_TRUE(BASS_StreamFree(untagged));
+}
+
+// Any name, by its wide path; and while it plays a tag editor may rewrite the
+// file, and the player may delete it.
+TEST_F(AudioLibraryTest, OpensFilesOfAnyNameAndSharesThemWhileTheyPlay) {
+    test::TempFolder folder;
+    const std::filesystem::path file = folder.path / L"\u8868 \u0416 \U0001F3B5.wav";
+    test::write_tone_wav(file, 2);
+    const AudioHandle stream = open_stream(file);
+    ASSERT_NE(stream, 0u);
+    ASSERT_TRUE(BASS_ChannelPlay(stream, FALSE));
+    const HANDLE editor = CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                                      nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_NE(editor, INVALID_HANDLE_VALUE) << GetLastError();
+    CloseHandle(editor);
+    EXPECT_TRUE(DeleteFileW(file.c_str())) << GetLastError();
+    EXPECT_EQ(BASS_ChannelIsActive(stream), BASS_ACTIVE_PLAYING);
+    EXPECT_TRUE(BASS_StreamFree(stream));
+
+    // Without the flag, a path in the ANSI code page.
+    const std::filesystem::path western = folder.path / L"J\u00F6rg.wav";
+    test::write_tone_wav(western, 0.5);
+    const std::string ansi = ansi_from_wide(western.wstring());
+    const AudioHandle by_ansi = BASS_StreamCreateFile(FALSE, ansi.c_str(), 0, 0, STREAM_FLAGS);
+    EXPECT_NE(by_ansi, 0u);
+    EXPECT_TRUE(BASS_StreamFree(by_ansi));
 }
 
 TEST_F(AudioLibraryTest, AStreamIsActiveUntilItsEndAndHeldWhileTheOutputIs) {
@@ -217,6 +246,79 @@ TEST_F(AudioLibraryTest, TakesSampleRatesFrom8To384KilohertzOnly) {
         test::write_tone_wav(file, 400.0 / rate, 440, rate);  // 400 frames
         const AudioHandle stream = open_stream(file);
         EXPECT_EQ(stream != 0, rate >= 8000 && rate <= 384000) << rate;
+        BASS_StreamFree(stream);
+    }
+}
+
+// A FLAC file of one frame of silence: STREAMINFO with `rate` and
+// `total_samples`, and one frame of 4096 samples that takes both from it.
+std::string flac_file(std::uint32_t rate, std::uint64_t total_samples) {
+    const auto crc8 = [](const std::string& bytes) {
+        std::uint8_t crc = 0;
+        for (const unsigned char byte : bytes) {
+            crc ^= byte;
+            for (int bit = 0; bit < 8; ++bit) {
+                crc = static_cast<std::uint8_t>(crc & 0x80 ? (crc << 1) ^ 0x07 : crc << 1);
+            }
+        }
+        return static_cast<char>(crc);
+    };
+    const auto crc16 = [](const std::string& bytes) {
+        std::uint16_t crc = 0;
+        for (const unsigned char byte : bytes) {
+            crc ^= static_cast<std::uint16_t>(byte << 8);
+            for (int bit = 0; bit < 8; ++bit) {
+                crc = static_cast<std::uint16_t>(crc & 0x8000 ? (crc << 1) ^ 0x8005 : crc << 1);
+            }
+        }
+        return crc;
+    };
+    const auto big_endian = [](std::uint64_t value, int bytes) {
+        std::string out;
+        for (int i = bytes - 1; i >= 0; --i) {
+            out += static_cast<char>((value >> (8 * i)) & 0xFF);
+        }
+        return out;
+    };
+    constexpr std::uint64_t BLOCK = 4096;
+    std::string flac = "fLaC";
+    flac += big_endian(0x80000022, 4);  // the last block: STREAMINFO of 34 bytes
+    flac += big_endian(BLOCK, 2) + big_endian(BLOCK, 2) + big_endian(0, 6);
+    // Rate (20 bits), channels - 1, bits per sample - 1 (16), total samples (36 bits).
+    flac += big_endian((std::uint64_t{rate} << 44) | (std::uint64_t{15} << 36) | total_samples, 8);
+    flac += std::string(16, '\0');  // no MD5 signature
+    // A fixed-blocksize frame: the size follows in 16 bits, rate and sample
+    // size from STREAMINFO, one channel whose subframe is a constant 0.
+    std::string frame = "\xFF\xF8\x70";
+    frame += '\0';
+    frame += '\0';
+    frame += big_endian(BLOCK - 1, 2);
+    frame += crc8(frame);
+    frame += std::string(3, '\0');
+    frame += big_endian(crc16(frame), 2);
+    return flac + frame;
+}
+
+// FLAC within the limits every decoder keeps: a rate from 8 to 384 kHz, and a
+// declared length of at most a day; FLAC may leave it unknown (0), as a file
+// written as a stream does.
+TEST_F(AudioLibraryTest, FlacKeepsTheDecodersLimits) {
+    test::TempFolder folder;
+    const struct {
+        std::uint32_t rate;
+        std::uint64_t total_samples;
+        bool plays;
+    } cases[] = {
+        {8000, 4096, true},          {7999, 4096, false},           {384000, 4096, true},
+        {384001, 4096, false},       {655350, 4096, false},         {44100, 0, true},
+        {8000, 8000 * 86400, true},  {8000, 8000 * 86400 + 1, false},
+    };
+    for (const auto& c : cases) {
+        const auto file = folder.path / ("limits " + std::to_string(c.rate) + " " +
+                                         std::to_string(c.total_samples) + ".flac");
+        test::write_file(file, flac_file(c.rate, c.total_samples));
+        const AudioHandle stream = open_stream(file);
+        EXPECT_EQ(stream != 0, c.plays) << c.rate << " Hz, " << c.total_samples << " samples";
         BASS_StreamFree(stream);
     }
 }

@@ -48,6 +48,11 @@ freq=740 encoded mp3_22050_mono.mp3 22050 1 -codec:a libmp3lame -b:a 64k
 freq=784 encoded mp2_48000_stereo.mp2 48000 2 -codec:a mp2 -b:a 192k
 freq=988 encoded ogg_44100_stereo.ogg 44100 2 -codec:a libvorbis -q:a 4
 freq=1047 encoded ogg_22050_mono.ogg 22050 1 -codec:a libvorbis -q:a 4
+freq=1175 encoded flac_44100_stereo.flac 44100 2 -codec:a flac
+freq=1319 encoded flac_s24_96000_stereo.flac 96000 2 -codec:a flac -sample_fmt s32
+freq=1397 encoded ogg_flac_48000_mono.oga 48000 1 -codec:a flac -f ogg
+freq=1568 encoded opus_48000_stereo.opus 48000 2 -codec:a libopus -b:a 96k
+freq=1760 encoded opus_from_22050_mono.opus 22050 1 -codec:a libopus -b:a 48k
 
 # MPEG layer I: only mp2enc writes it.
 freq=880
@@ -57,13 +62,18 @@ rm -f source.wav
 echo "mp1_44100_stereo.mp1 $freq $seconds" >> "$manifest"
 
 # The same tags in each format that carries them, outside the manifest: ID3v2,
-# Vorbis comments and RIFF INFO. The title has a letter outside ASCII.
+# Vorbis comments (Ogg Vorbis, FLAC, Opus) and RIFF INFO. The title has a
+# letter outside ASCII.
 sox -n -r 44100 -c 2 -b 16 tagged.wav synth "$seconds" sine 440 vol 0.5
 title="Tagged Titl$(printf '\xc3\xa9')"
 ffmpeg -loglevel error -y -i tagged.wav -metadata artist="Tag Band" -metadata title="$title" \
     -codec:a libmp3lame tagged.mp3
 ffmpeg -loglevel error -y -i tagged.wav -metadata artist="Tag Band" -metadata title="$title" \
     -codec:a libvorbis tagged.ogg
+ffmpeg -loglevel error -y -i tagged.wav -metadata artist="Tag Band" -metadata title="$title" \
+    -codec:a flac tagged.flac
+ffmpeg -loglevel error -y -i tagged.wav -metadata artist="Tag Band" -metadata title="$title" \
+    -codec:a libopus tagged.opus
 python3 - tagged.wav <<'PY'
 import struct, sys
 path = sys.argv[1]

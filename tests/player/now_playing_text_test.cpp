@@ -7,7 +7,7 @@
 
 namespace {
 
-TEST(TrackDisplayName, CutsTheFolderAndTheExtensionByCount) {
+TEST(TrackDisplayName, CutsTheFolderByCountAndTheExtensionOfAnyLength) {
     playlist.folder = "C:\\Game\\Music";
     struct Case {
         std::string path;
@@ -18,9 +18,17 @@ TEST(TrackDisplayName, CutsTheFolderAndTheExtensionByCount) {
         {"C:\\Game\\Music\\Rock\\Artist - Title.ogg", "Rock\\Artist - Title"},
         // By count, not by matching the folder's text.
         {"D:\\Else\\Other\\x.wav", "x"},
-        {"C:\\Game\\Music\\ab.mp", "a"},
-        // Fewer than four characters below the folder: nothing to show.
-        {"C:\\Game\\Music\\mp3", ""},
+        {"C:\\Game\\Music\\TRACK01.MP3", "TRACK01"},
+        {"C:\\Game\\Music\\d.flac", "d"},
+        {"C:\\Game\\Music\\c.aiff", "c"},
+        {"C:\\Game\\Music\\v1.2 - Song.opus", "v1.2 - Song"},
+        {"C:\\Game\\Music\\Live.2001\\Song.oga", "Live.2001\\Song"},
+        {"C:\\Game\\Music\\\xE8\xA1\xA8.mp3", "\xE8\xA1\xA8"},
+        // No extension: the whole name, a leading dot included.
+        {"C:\\Game\\Music\\Live.2001\\Song", "Live.2001\\Song"},
+        {"C:\\Game\\Music\\.mp3", ".mp3"},
+        // Nothing below the folder: nothing to show.
+        {"C:\\Game\\Music\\", ""},
         {"short", ""},
     };
     for (const Case& c : cases) {

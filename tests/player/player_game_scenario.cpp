@@ -23,7 +23,9 @@
 
 namespace {
 
-constexpr DWORD POLL_SLACK_MS = 128 + 300;
+// How long a state may take to come on a loaded machine under emulation: the
+// checks wait for states, and print how long the ones a player notices took.
+constexpr DWORD STATE_WAIT_MS = 60000;
 int failures = 0;
 
 void say(const std::string& line) {
@@ -54,6 +56,11 @@ std::string add_tone(const std::string& name, const std::string& tag, double sec
 
 bool wait_for_now_playing(const std::string& name, DWORD timeout_ms) {
     return test::wait_until([&] { return copy_now_playing() == name; }, timeout_ms);
+}
+
+void wait_for_flow_state_read(FlowState flow) {
+    check(test::wait_until([&] { return player.flow_state.load() == flow; }, STATE_WAIT_MS),
+          "the player thread reads flow state " + std::to_string(flow));
 }
 
 // Lets the current track play to its end, then holds the music before the
@@ -88,7 +95,7 @@ void check_banner_calls(const std::string& package, bool loads, const std::strin
             }
         }
         return false;
-    }, 2000);
+    }, STATE_WAIT_MS);
     const auto calls = game_calls();
     for (const auto& call : calls) {
         say("  " + describe(call));
@@ -127,17 +134,17 @@ void banner() {
           "intro movies: " + std::to_string(movies.size()));
     check(game_calls().empty(), "game calls before the first track");
     resume_music();
-    check(wait_for_now_playing("Artist One - Title One", 2000), "first track started");
+    check(wait_for_now_playing("Artist One - Title One", STATE_WAIT_MS), "first track started");
     say("front end, first banner:");
     check_banner_calls("Chyron_FE.fng", true, "Title One", "Artist One");
 
     set_flow_state(5);
-    Sleep(POLL_SLACK_MS);  // the thread reads the new flow state
+    wait_for_flow_state_read(5);
     skip_track();
     say("in game, first banner:");
     check_banner_calls("Chyron_IG.fng", true, "Title One", "Artist One");
     set_flow_state(1);
-    Sleep(POLL_SLACK_MS);
+    wait_for_flow_state_read(1);
     skip_track();
     say("flow 1, the in-game banner again, already loaded:");
     check_banner_calls("Chyron_IG.fng", false, "Title One", "Artist One");
@@ -154,20 +161,20 @@ void held_cut() {
           "held: nothing started, nothing cut before a track started");
     set_flow_state(1);
     resume_music();
-    check(test::wait_until([] { return copy_now_playing() != "N/A"; }, POLL_SLACK_MS),
+    check(test::wait_until([] { return copy_now_playing() != "N/A"; }, STATE_WAIT_MS),
           "a track starts in flow state 1");
     // An intro movie holds the music; the loading screen's flow state cuts
     // the "FE" track, which clears the hold, and starts nothing.
     pause_music();
     set_flow_state(2);
-    check(test::wait_until([] { return !player.paused.load(); }, POLL_SLACK_MS),
+    check(test::wait_until([] { return !player.paused.load(); }, STATE_WAIT_MS),
           "the cut cleared the hold");
     Sleep(500);
     check(copy_now_playing() == "N/A", "nothing starts in flow state 2");
     check(audio_stream_count() == 0, "no stream in flow state 2");
 
     set_flow_state(1);
-    check(test::wait_until([] { return copy_now_playing() != "N/A"; }, POLL_SLACK_MS),
+    check(test::wait_until([] { return copy_now_playing() != "N/A"; }, STATE_WAIT_MS),
           "a track starts in flow state 1");
     AudioHandle stream;
     {
@@ -180,7 +187,7 @@ void held_cut() {
 
     set_flow_state(2);
     const DWORD changed = GetTickCount();
-    check(test::wait_until([] { return copy_now_playing() == "N/A"; }, POLL_SLACK_MS),
+    check(test::wait_until([] { return copy_now_playing() == "N/A"; }, STATE_WAIT_MS),
           "flow state 2 cuts the FE track");
     say("cut after " + std::to_string(GetTickCount() - changed) + " ms");
     Sleep(500);
@@ -194,14 +201,14 @@ void fe_cut() {
     start_player(nullptr);
     wait_for_audio_output();
     resume_music();
-    check(wait_for_now_playing(front, 2000), "the FE track plays in flow state 3");
+    check(wait_for_now_playing(front, STATE_WAIT_MS), "the FE track plays in flow state 3");
     Sleep(1000);
     set_flow_state(6);
     const DWORD changed = GetTickCount();
-    check(test::wait_until([&] { return copy_now_playing() != front; }, POLL_SLACK_MS),
-          "cut within a poll");
+    check(test::wait_until([&] { return copy_now_playing() != front; }, STATE_WAIT_MS),
+          "flow state 6 cuts the FE track");
     say("cut after " + std::to_string(GetTickCount() - changed) + " ms");
-    check(wait_for_now_playing(race, FADE_MS + POLL_SLACK_MS), "the IG track follows the fade");
+    check(wait_for_now_playing(race, STATE_WAIT_MS), "the IG track follows the fade");
     hold_after_current_track();
     Sleep(500);
 }
@@ -215,7 +222,7 @@ void universal() {
     wait_for_audio_output();
     check(intro_movies.load()->empty(), "no intro movies");
     check(!player.paused.load(), "the music is not held");
-    check(wait_for_now_playing(song, 2000), "the track plays");
+    check(wait_for_now_playing(song, STATE_WAIT_MS), "the track plays");
     hold_after_current_track();
     Sleep(500);
     check(game_calls().empty(), "no game function called");

@@ -34,7 +34,7 @@ void say(const std::string& line) {
 bool play_to_end(const std::string& path) {
     const AudioHandle stream = BASS_StreamCreateFile(FALSE, path.c_str(), 0, 0, 0x20100);
     if (stream == 0 || !BASS_ChannelPlay(stream, FALSE)) {
-        say("failed " + path);
+        say("failed " + path + ": " + audio_error_reason());
         BASS_StreamFree(stream);
         return false;
     }

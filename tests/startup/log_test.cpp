@@ -42,4 +42,25 @@ TEST(FormatMessage, KeepsUpTo511CharactersAndCutsLongerResults) {
               "Listening: " + std::string(500, 'y'));
 }
 
+// A cut never leaves part of a UTF-8 character, which would show broken.
+TEST(FormatMessage, CutsLongUtf8TextBetweenCharacters) {
+    struct Case {
+        std::size_t ascii;     // before the character
+        const char* character;
+        std::size_t kept;      // bytes of the result
+    };
+    const Case cases[] = {
+        {509, "\xC3\xA9", 511},          // e acute fits whole
+        {510, "\xC3\xA9", 510},          // one of its two bytes would
+        {509, "\xE6\xBC\xA2", 509},      // two of kanji kan's three
+        {508, "\xF0\x9F\x8E\xB5", 508},  // three of a note's four
+        {507, "\xF0\x9F\x8E\xB5", 511},  // all four
+    };
+    for (const Case& c : cases) {
+        const std::string text = std::string(c.ascii, 'x') + c.character + "\xC3\xA9 more";
+        const std::string result = format_message("%s", text.c_str());
+        EXPECT_EQ(result, text.substr(0, c.kept)) << c.ascii << " then " << c.character;
+    }
+}
+
 }  // namespace

@@ -5,8 +5,8 @@
 #   make_music_corpus.sh [folder]      default: corpus/ beside this script
 set -euo pipefail
 out=${1:-$(cd "$(dirname "$0")" && pwd)/corpus}
-wav=$out/music_wav mpeg=$out/music_mpeg ogg=$out/music_ogg
-mkdir -p "$wav" "$mpeg" "$ogg"
+wav=$out/music_wav mpeg=$out/music_mpeg ogg=$out/music_ogg flac=$out/music_flac opus=$out/music_opus
+mkdir -p "$wav" "$mpeg" "$ogg" "$flac" "$opus"
 s=0.06
 tone() { echo "sine=frequency=440:sample_rate=$1:duration=$2"; }
 
@@ -45,3 +45,21 @@ mp2enc -v 0 -l 1 -b 128 -r 44100 -o "$mpeg/l1_44100_stereo.mp1" < "$source"
 ffmpeg -loglevel error -y -f lavfi -i "$(tone 8000 0.1)" -c:a libvorbis -q:a 0 "$ogg/vorbis_8000_mono.ogg"
 ffmpeg -loglevel error -y -f lavfi -i "$(tone 22050 0.05)" -ac 2 -c:a libvorbis -q:a 0 \
     -metadata title=Tone -metadata LOOPSTART=100 -metadata LOOPLENGTH=200 "$ogg/vorbis_22050_loop_tags.ogg"
+
+# FLAC, native (sox: no padding block) and in Ogg, 16 and 24 bits, with
+# Vorbis comments (names and loop tags), and three channels, which the
+# decoder mixes down itself
+sox -n -r 8000 -c 1 -b 16 "$flac/s16_8000_mono.flac" synth 0.1 sine 440 vol 0.5
+sox -n -r 22050 -c 2 -b 16 --comment TITLE=Tone --add-comment ARTIST=Someone \
+    --add-comment LOOPSTART=100 --add-comment LOOPLENGTH=200 "$flac/s16_22050_tags.flac" \
+    synth 0.05 sine 440 vol 0.5
+sox -n -r 8000 -c 1 -b 24 "$flac/s24_8000_mono.flac" synth 0.05 sine 440 vol 0.5
+sox -n -r 8000 -c 3 -b 16 "$flac/s16_8000_3ch.flac" synth 0.05 sine 440 vol 0.5
+ffmpeg -loglevel error -y -f lavfi -i "$(tone 8000 0.05)" -c:a flac -f ogg "$flac/ogg_flac_8000.oga"
+
+# Opus (always 48 kHz inside), with tags, loop tags, and two links of
+# different channel counts one after the other
+ffmpeg -loglevel error -y -f lavfi -i "$(tone 48000 0.1)" -c:a libopus -b:a 6k "$opus/mono.opus"
+ffmpeg -loglevel error -y -f lavfi -i "$(tone 48000 0.06)" -ac 2 -c:a libopus -b:a 12k -metadata title=Tone \
+    -metadata artist=Someone -metadata LOOPSTART=960 -metadata LOOPLENGTH=1920 "$opus/stereo_tags.opus"
+cat "$opus/mono.opus" "$opus/stereo_tags.opus" > "$opus/chained_mono_stereo.opus"

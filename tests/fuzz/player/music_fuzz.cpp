@@ -4,7 +4,15 @@
 // period) for at most a few seconds of sound, then freed.
 //
 // Built once per decoder path: MUSIC_EXTENSION is the extension the file is
-// named with ("wav", "mp3", "ogg"); its content still chooses first.
+// named with ("wav", "mp3", "ogg", "flac", "opus"); its content still chooses
+// first.
+//
+// It all runs on a thread with a stack of DECODER_STACK_BYTES: in the game
+// the decoders run on SDL's audio thread, whose stack is the game's default
+// (1 MB in most games), so a decoder that puts data-sized buffers on the
+// stack must fail here, not there.
+#include <pthread.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -21,6 +29,8 @@ constexpr int OUTPUT_RATE = 44100;
 constexpr int PERIOD_FRAMES = 2048;
 constexpr int BYTES_PER_FRAME = 4;  // signed 16-bit stereo
 constexpr int MAX_PERIODS = 32;     // about 1.5 s of sound
+// Half a game's usual stack: the sanitizers' own frames need the rest.
+constexpr std::size_t DECODER_STACK_BYTES = 512 << 10;
 
 SDL_AudioDeviceID device = 0;
 
@@ -37,14 +47,21 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+namespace {
+
+struct Input {
+    const std::uint8_t* data;
+    std::size_t size;
+};
+
+void play_input(const std::uint8_t* data, std::size_t size) {
     static std::vector<Uint8> period(PERIOD_FRAMES * BYTES_PER_FRAME);
     OpenedMusic music =
         open_music(SDL_RWFromConstMem(data, static_cast<int>(size)), "track." MUSIC_EXTENSION);
     if (music.music == nullptr) {
-        return 0;
+        return;
     }
-    FUZZ_CHECK(music.seconds > 0 && music.seconds <= MAX_TRACK_SECONDS);
+    FUZZ_CHECK(declared_length_allowed(music.seconds, Mix_GetMusicType(music.music)));
     int periods = 0;
     if (Mix_PlayMusic(music.music, 1) == 0) {
         while (periods < MAX_PERIODS && Mix_PlayingMusic()) {
@@ -62,5 +79,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(seconds_mixed <= static_cast<double>(size) / MIN_SAMPLE_RATE);
     }
     free_music(music);
+}
+
+void* play_on_thread(void* input) {
+    play_input(static_cast<Input*>(input)->data, static_cast<Input*>(input)->size);
+    SDL_TLSCleanup();  // SDL's error text of this thread, which SDL did not make
+    return nullptr;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    Input input{data, size};
+    pthread_attr_t attributes;
+    FUZZ_CHECK(pthread_attr_init(&attributes) == 0);
+    FUZZ_CHECK(pthread_attr_setstacksize(&attributes, DECODER_STACK_BYTES) == 0);
+    pthread_t thread;
+    FUZZ_CHECK(pthread_create(&thread, &attributes, play_on_thread, &input) == 0);
+    FUZZ_CHECK(pthread_join(thread, nullptr) == 0);
+    pthread_attr_destroy(&attributes);
     return 0;
 }

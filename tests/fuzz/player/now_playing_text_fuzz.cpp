@@ -35,11 +35,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     playlist.folder.assign(bytes, folder_length);
     const std::string name(bytes + folder_length, size - 1 - folder_length);
 
-    // A track below the folder shows its name without the extension.
-    const std::string path = playlist.folder + "\\" + name + ".mp3";
-    FUZZ_CHECK(track_display_name(path) == name);
-    // Too short to hold a name below the folder: nothing to show.
-    FUZZ_CHECK(track_display_name(playlist.folder + "\\" + name.substr(0, name.size() % 4)) == "");
+    // A track below the folder shows its name without the extension, of any
+    // length or letter case, where the name has a file name of its own.
+    const std::size_t slash = name.find_last_of("\\/");
+    if (name.size() > (slash == std::string::npos ? 0 : slash + 1)) {
+        for (const char* extension : {".mp3", ".FLAC", ".opus", ".a"}) {
+            FUZZ_CHECK(track_display_name(playlist.folder + "\\" + name + extension) == name);
+        }
+    }
+    // Nothing below the folder: nothing to show.
+    FUZZ_CHECK(track_display_name(playlist.folder + "\\") == "");
 
     const ArtistTitle split = split_artist_title(name);
     std::size_t first = 0;

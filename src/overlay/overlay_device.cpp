@@ -1,0 +1,325 @@
+#include "overlay/overlay_device.h"
+
+#include <d3d10.h>
+#include <d3d11.h>
+#include <d3d9.h>
+
+#include "imgui_impl_dx10.h"
+#include "imgui_impl_dx11.h"
+#include "imgui_impl_dx9.h"
+#include "imgui_impl_opengl3.h"
+#include "imgui_impl_win32.h"
+#include "overlay/control_window.h"
+#include "overlay/game_window.h"
+#include "overlay/input_hook.h"
+#include "overlay/now_playing_toast.h"
+#include "overlay/overlay_context.h"
+#include "player/player.h"
+
+std::int32_t active_render_api = render_none;
+
+namespace {
+
+// What the back ends are set up on, and the decision state. Written under
+// both locks (dear_imgui_lock first), as game_window is; read under either.
+// source_lock alone guards the decision whether a frame is the overlay's:
+// frames of other sources, which may come from a thread that the thread
+// drawing the overlay waits for, never wait for dear_imgui_lock.
+std::mutex source_lock;
+FrameSource current;
+bool context_made = false;
+bool win32_up = false;
+
+// The keys of the overlay's source and of the last source that waited for
+// its turn, read by every frame without a lock.
+std::atomic<void*> current_key{nullptr};
+std::atomic<void*> waiting_key{nullptr};
+// Set by each frame of the overlay's source, cleared by each frame of the
+// waiting one: a source that presents twice without a frame of the overlay's
+// source between has the window to itself.
+std::atomic<bool> current_presented{false};
+// Set by the window thread when the game's window is destroyed.
+std::atomic<bool> window_lost{false};
+
+// Render thread only.
+bool window_shown_last_frame = false;
+
+enum class Decision { not_ours, current, move };
+
+// Under source_lock. Changes the state only for a frame that is not the
+// overlay's.
+Decision decide(const FrameSource& source, void* key) {
+    if (!IsWindow(source.window)) {
+        return Decision::not_ours;  // presented into a window that is gone
+    }
+    const bool window_gone = window_lost.load() || !IsWindow(game_window);
+    const bool same_window = !window_gone && source.window == game_window;
+    if (same_window && source.api == current.api && source.device == current.device) {
+        return Decision::current;
+    }
+    if (!same_window && !window_gone && IsWindowVisible(game_window)) {
+        return Decision::not_ours;  // another window than the game's, which is still there
+    }
+    const bool at_once = window_gone || (!same_window && IsWindowVisible(source.window));
+    if (!at_once && (waiting_key != key || current_presented.load())) {
+        // Two sources that take turns would move the overlay at every frame.
+        waiting_key = key;
+        current_presented = false;
+        return Decision::not_ours;
+    }
+    return Decision::move;
+}
+
+Decision decide_locked(const FrameSource& source, void* key) {
+    std::lock_guard hold(source_lock);
+    return decide(source, key);
+}
+
+// The OpenGL back end's objects belong to the old context, which may be gone
+// or current on another thread: deleting them now would delete objects of the
+// same names in the new one. They are left to the old context, with the back
+// end's own record of them (a few bytes).
+void forget_opengl_back_end() {
+    ImGuiIO& io = ImGui::GetIO();
+    io.BackendRendererUserData = nullptr;
+    io.BackendRendererName = nullptr;
+    io.BackendFlags &= ~ImGuiBackendFlags_RendererHasVtxOffset;
+    io.Fonts->SetTexID(nullptr);
+}
+
+// Under dear_imgui_lock. The device's last reference may go with it, and a
+// device that goes may send its window messages: the reference returned,
+// taken here, is let go of once the lock is released.
+IUnknown* release_render_back_end() {
+    auto* device = static_cast<IUnknown*>(current.device);
+    switch (current.api) {
+    case render_d3d9:
+        device->AddRef();
+        ImGui_ImplDX9_Shutdown();
+        break;
+    case render_d3d10:
+        device->AddRef();
+        ImGui_ImplDX10_Shutdown();
+        break;
+    case render_d3d11:
+        device->AddRef();
+        ImGui_ImplDX11_Shutdown();
+        break;
+    case render_opengl:
+        forget_opengl_back_end();
+        device = nullptr;
+        break;
+    default:
+        device = nullptr;
+        break;
+    }
+    std::lock_guard hold(source_lock);
+    current = {};
+    active_render_api = render_none;
+    return device;
+}
+
+void set_up_render_back_end(const FrameSource& source) {
+    switch (source.api) {
+    case render_d3d9: ImGui_ImplDX9_Init(static_cast<IDirect3DDevice9*>(source.device)); break;
+    case render_d3d10: ImGui_ImplDX10_Init(static_cast<ID3D10Device*>(source.device)); break;
+    case render_d3d11:
+        ImGui_ImplDX11_Init(static_cast<ID3D11Device*>(source.device),
+                            static_cast<ID3D11DeviceContext*>(source.context));
+        break;
+    case render_opengl: ImGui_ImplOpenGL3_Init(nullptr); break;  // the back end's GLSL version
+    default: return;
+    }
+    std::lock_guard hold(source_lock);
+    current = source;
+    active_render_api = source.api;
+}
+
+// Under dear_imgui_lock.
+void release_window() {
+    if (win32_up) {
+        ImGui_ImplWin32_Shutdown();
+        win32_up = false;
+    }
+    if (game_window) {
+        remove_input_hook(game_window);
+        std::lock_guard hold(source_lock);
+        game_window = nullptr;
+    }
+}
+
+// Under dear_imgui_lock. The first time in the order of the set-up: the
+// window, the player, the window procedure, the context, then the Win32 and
+// the render back ends. Answers the old device to release.
+IUnknown* move_overlay(const FrameSource& source, void* key) {
+    overlay_ready = false;
+    if (source.window != game_window || window_lost.load()) {
+        release_window();
+    }
+    IUnknown* old_device = nullptr;
+    if (source.api != current.api || source.device != current.device) {
+        old_device = release_render_back_end();
+    }
+    if (game_window == nullptr) {
+        {
+            std::lock_guard hold(source_lock);
+            game_window = source.window;
+        }
+        start_player(game_window);  // once; later windows change nothing
+        install_input_hook();
+    }
+    if (!context_made) {
+        create_overlay_context(control_window_texts());
+        context_made = true;
+    }
+    if (!win32_up) {
+        ImGui_ImplWin32_Init(game_window);
+        win32_up = true;
+    }
+    if (current.api == render_none) {
+        set_up_render_back_end(source);
+    }
+    std::lock_guard hold(source_lock);
+    current_key = key;
+    current_presented = true;
+    waiting_key = nullptr;
+    window_lost = false;
+    overlay_ready = current.api != render_none;
+    return old_device;
+}
+
+// Mouse buttons and keys reach Dear ImGui as messages all the time, and the
+// back end reads the mouse position and the modifiers anew at each frame;
+// typed text, though, was the game's.
+void forget_typed_text() { ImGui::GetIO().ClearInputCharacters(); }
+
+// The back end makes it anew from the atlas at its next new frame.
+void drop_font_texture() {
+    switch (active_render_api) {
+    case render_d3d9: ImGui_ImplDX9_InvalidateDeviceObjects(); break;
+    case render_d3d10: ImGui_ImplDX10_InvalidateDeviceObjects(); break;
+    case render_d3d11: ImGui_ImplDX11_InvalidateDeviceObjects(); break;
+    case render_opengl: ImGui_ImplOpenGL3_DestroyDeviceObjects(); break;
+    default: break;
+    }
+}
+
+}  // namespace
+
+bool overlay_takes_frame(void* key, DescribeFrame describe, bool check) {
+    if (key == current_key.load(std::memory_order_relaxed) &&
+        !window_lost.load(std::memory_order_relaxed)) {
+        if (!check) {
+            current_presented.store(true, std::memory_order_relaxed);
+            return overlay_ready.load(std::memory_order_relaxed);
+        }
+    } else if (key == waiting_key.load(std::memory_order_relaxed) &&
+               current_presented.exchange(false)) {
+        return false;  // the overlay's source presented since: it keeps the overlay
+    }
+    FrameSource source;
+    if (!describe(key, source)) {
+        // The game still gets its music, without the overlay.
+        start_player(source.window);
+        return false;
+    }
+    const Decision decision = decide_locked(source, key);
+    if (decision != Decision::move) {
+        if (decision == Decision::current) {
+            current_key = key;  // its device's next swap chain, say
+            current_presented = true;
+        }
+        return decision == Decision::current && overlay_ready.load();
+    }
+    IUnknown* old_device = nullptr;
+    {
+        std::lock_guard hold(dear_imgui_lock);
+        // Another thread may have moved the overlay meanwhile.
+        if (decide_locked(source, key) == Decision::move) {
+            old_device = move_overlay(source, key);
+        }
+    }
+    if (old_device) {
+        old_device->Release();
+    }
+    return overlay_is_on(key) && overlay_ready.load();
+}
+
+bool overlay_is_on(void* key) {
+    return key == current_key.load(std::memory_order_relaxed) &&
+           !window_lost.load(std::memory_order_relaxed);
+}
+
+const FrameSource& overlay_source() { return current; }
+
+// While hidden with no toast to show, a frame costs the game a few flag
+// tests: no Dear ImGui frame, no call into Windows.
+bool overlay_frame_due() {
+    if (!overlay_ready.load(std::memory_order_relaxed)) {
+        return false;
+    }
+    if (overlay_hidden.load() && !now_playing_toast_due()) {
+        window_shown_last_frame = false;
+        return false;
+    }
+    return true;
+}
+
+void overlay_window_destroyed(HWND window) {
+    std::lock_guard hold(dear_imgui_lock);
+    if (window != game_window) {
+        return;
+    }
+    overlay_ready = false;
+    if (win32_up) {
+        ImGui_ImplWin32_Shutdown();
+        win32_up = false;
+    }
+    std::lock_guard hold_source(source_lock);
+    game_window = nullptr;
+    window_lost = true;
+}
+
+ImDrawData* build_overlay_frame() {
+    if (!overlay_ready.load()) {
+        return nullptr;
+    }
+    const bool window_shown = !overlay_hidden.load();
+    if (window_shown && !window_shown_last_frame) {
+        forget_typed_text();
+    }
+    window_shown_last_frame = window_shown;
+    wait_for_overlay_fonts();
+    if (swap_in_rebuilt_overlay_fonts()) {
+        drop_font_texture();
+    }
+    // Under a toast alone the game's cursor stays the game's.
+    ImGuiIO& io = ImGui::GetIO();
+    io.ConfigFlags = window_shown ? io.ConfigFlags & ~ImGuiConfigFlags_NoMouseCursorChange
+                                  : io.ConfigFlags | ImGuiConfigFlags_NoMouseCursorChange;
+    begin_overlay_frame();
+    draw_control_window();
+    draw_now_playing_toast();
+    return end_overlay_frame();
+}
+
+void begin_overlay_frame() {
+    switch (active_render_api) {
+    case render_d3d9: ImGui_ImplDX9_NewFrame(); break;
+    case render_d3d10: ImGui_ImplDX10_NewFrame(); break;
+    case render_d3d11: ImGui_ImplDX11_NewFrame(); break;
+    case render_opengl: ImGui_ImplOpenGL3_NewFrame(); break;
+    default: break;
+    }
+    ImGui_ImplWin32_NewFrame();
+    ImGui::NewFrame();
+}
+
+ImDrawData* end_overlay_frame() {
+    ImGui::EndFrame();
+    ImGui::Render();
+    ImDrawData* draw_data = ImGui::GetDrawData();
+    // Hidden: nothing to draw, and the back ends would still save and
+    // restore the device's state, a costly round trip on some drivers.
+    return draw_data->CmdListsCount == 0 ? nullptr : draw_data;
+}

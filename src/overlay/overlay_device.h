@@ -1,0 +1,93 @@
+// The device and the window the overlay is set up on, one of each at a time.
+//
+// Every hooked frame names its source by a key that costs nothing to read (the
+// Direct3D 9 device, the DXGI swap chain, the OpenGL device context). A key
+// other than the overlay's has the source described (its window and device,
+// through calls into the API), and:
+// - the first source that presents sets the overlay up: the player, the
+//   window procedure, Dear ImGui's context and both of its back ends;
+// - a source that presents into another window than the game's is left
+//   alone while the game's window is shown;
+// - once the game's window is destroyed or hidden, the next source that
+//   presents into a shown window moves the overlay there at once;
+// - another device presenting into the game's window (a device or a swap
+//   chain made again, a video player's) moves it there once the overlay's
+//   source has stopped presenting: one frame of it without a frame of the
+//   old source between.
+// A move releases everything held for the old device or window first. The
+// frames of a source that is not the overlay's take no lock of Dear ImGui.
+// A render library's own presents (overlay/library_frames.h) are no frames.
+//
+//   if (overlay_takes_frame(device, describe_d3d9_frame, false) && overlay_frame_due())
+//       run_overlay_frame([&](ImDrawData* data) { ImGui_ImplDX9_RenderDrawData(data); });
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <mutex>
+
+#include "imgui.h"
+#include "overlay/overlay_lock.h"
+#include "overlay/render_kit.h"
+
+// The API of the render back end in use; render_none while there is none.
+// Written under dear_imgui_lock.
+extern std::int32_t active_render_api;
+
+// Where a frame comes from. `device` is the IDirect3DDevice9, ID3D10Device or
+// ID3D11Device (with `context`, its immediate context), or the OpenGL
+// rendering context; no reference is held here.
+struct FrameSource {
+    RenderApi api = render_none;
+    HWND window = nullptr;
+    void* device = nullptr;
+    void* context = nullptr;
+};
+
+// Fills in the source of the frame `key` names. The window is always filled
+// in, with the game's main window where the API names none; false when there
+// is no device the overlay can draw with.
+using DescribeFrame = bool (*)(void* key, FrameSource& source);
+
+// Whether the overlay is on the frame's source, after setting it up or moving
+// it there when it should. `describe` runs only for a key other than the
+// overlay's, or with `check`: a swap chain or device context may be made anew
+// at the address of the old one, which only matters for a frame that draws.
+// Any thread that presents; a source without a device starts the music on its
+// window, and has no overlay.
+bool overlay_takes_frame(void* key, DescribeFrame describe, bool check);
+
+// Whether `key` names the overlay's source: a cheap test.
+bool overlay_is_on(void* key);
+
+// The source the back ends are set up on; all null before the set-up. Under
+// dear_imgui_lock.
+const FrameSource& overlay_source();
+
+// Whether this frame runs an overlay frame: the overlay is set up and the
+// control window or the toast shows. Cheap.
+bool overlay_frame_due();
+
+// The window thread's WM_NCDESTROY for the game's window: Dear ImGui's Win32
+// back end lets go of it, and the next source that presents is taken.
+void overlay_window_destroyed(HWND window);
+
+// Dear ImGui's frame for the control window and the toast, under the lock;
+// the draw data to render, or null when there is nothing to draw or the
+// overlay was let go of meanwhile.
+ImDrawData* build_overlay_frame();
+
+// The back end's new frame, Win32's and Dear ImGui's.
+void begin_overlay_frame();
+// EndFrame and Render; the draw data, or null when it holds nothing.
+ImDrawData* end_overlay_frame();
+
+// One overlay frame, rendered by `render` with its draw data.
+template <typename Render>
+void run_overlay_frame(Render render) {
+    std::lock_guard hold(dear_imgui_lock);
+    if (ImDrawData* data = build_overlay_frame()) {
+        render(data);
+    }
+}
