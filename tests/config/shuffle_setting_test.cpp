@@ -5,26 +5,12 @@
 #include "config/configuration.h"
 #include "config/playlist.h"
 #include "config/shuffle_setting.h"
+#include "settings_folder.h"
 #include "support/test_support.h"
 
 namespace {
 
-// A plug-in folder whose configuration file the test writes.
-struct ShuffleLibrary : testing::Test {
-    test::TempFolder root;
-
-    std::string folder() const { return root.path.string() + "\\"; }
-    std::string ini_path() const { return folder() + "zyn.x86.ini"; }
-    void load() {
-        playlist = Playlist{};
-        core_settings = CoreSettings{};
-        load_configuration_in(folder());
-    }
-    void TearDown() override {
-        playlist = Playlist{};
-        core_settings = CoreSettings{};
-    }
-};
+struct ShuffleLibrary : SettingsFolderTest {};
 
 TEST_F(ShuffleLibrary, TheFilePlaysInOrderFor0AloneAndShufflesOtherwise) {
     const struct {

@@ -7,29 +7,14 @@
 #include "config/file_replace.h"
 #include "config/playlist.h"
 #include "config/volume_setting.h"
+#include "settings_folder.h"
 #include "support/test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// A plug-in folder whose configuration file the test writes.
-struct VolumeLibrary : testing::Test {
-    test::TempFolder root;
-
-    std::string folder() const { return root.path.string() + "\\"; }
-    std::string ini_path() const { return folder() + "zyn.x86.ini"; }
-    std::string ini() const { return test::read_file(ini_path()); }
-    void load() {
-        playlist = Playlist{};
-        core_settings = CoreSettings{};
-        load_configuration_in(folder());
-    }
-    void TearDown() override {
-        playlist = Playlist{};
-        core_settings = CoreSettings{};
-    }
-};
+struct VolumeLibrary : SettingsFolderTest {};
 
 TEST_F(VolumeLibrary, TheFileGivesAWholeNumberFrom0To100AndOtherwise25) {
     const struct {
