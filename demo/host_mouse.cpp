@@ -8,8 +8,10 @@
 
 namespace {
 
-// Frames between a press and what follows it, so that the game draws a frame
-// with the button down.
+// Frames between a press or a release and what follows it, so that the game
+// draws a frame with the button down, and has acted on the click before the
+// script's next step (a wait that begins before the click is taken could be
+// met by what was there before it).
 constexpr int HOLD_FRAMES = 2;
 // How long a cursor that will not stay put is moved again.
 constexpr DWORD CURSOR_BOUND_MS = 20000;
@@ -81,12 +83,13 @@ void begin_mouse_step(HWND window, const ScriptStep& step) {
     const POINT at = step_point(step, 0);
     switch (step.kind) {
     case StepKind::Click:
-        gesture = {{Act::MoveTo, at}, {Act::Press, at}, {Act::Hold, at}, {Act::Release, at}};
+        gesture = {{Act::MoveTo, at}, {Act::Press, at}, {Act::Hold, at}, {Act::Release, at},
+                   {Act::Hold, at}};
         break;
     case StepKind::Drag: {
         const POINT to = step_point(step, 2);
         gesture = {{Act::MoveTo, at}, {Act::Press, at}, {Act::Hold, at},
-                   {Act::MoveTo, to}, {Act::Hold, to}, {Act::Release, to}};
+                   {Act::MoveTo, to}, {Act::Hold, to}, {Act::Release, to}, {Act::Hold, to}};
         break;
     }
     case StepKind::Wheel:
@@ -130,7 +133,8 @@ bool mouse_gesture_step() {
             if (!cursor_held()) return true;
             PostMessageA(gesture_window, WM_LBUTTONUP, 0, MAKELPARAM(step.point.x, step.point.y));
             ++next_act;
-            break;
+            hold_frames_left = HOLD_FRAMES;
+            return true;
         case Act::Wheel:
             if (!cursor_held()) return true;
             turn_wheel(step.point, step.notches);
