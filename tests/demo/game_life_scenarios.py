@@ -78,7 +78,8 @@ def overlay_beside_a_second_render_library(build, folder):
         game_folder = case_folder(folder, api)
         make_song(game_folder)
         capture = os.path.join(game_folder, "audio.raw")
-        run = run_host(build, game_folder, "wait until sound\n" + SHOW_OVERLAY,
+        run = run_host(build, game_folder,
+                       "wait until sound\n" + SHOW_OVERLAY + "wait until captured 500 ms\n",
                        options=["--api", api, "--load-module", second], game=None,
                        env={"ZYN_AUDIO_CAPTURE": capture})
         started_cleanly(run, what)
