@@ -1,7 +1,7 @@
 // The control window's "Playlist" menu: a filter field over the tracks in
 // scan order, in a list of fixed height that scrolls with the wheel and by
 // its scroll bar, however long it is. Only the rows in view are laid out and
-// drawn, from names converted once (overlay/shown_names.h), so a library of
+// drawn, from names made once (overlay/shown_names.h), so a library of
 // thousands costs a frame what one of twenty does. The track playing is
 // marked and the list opens scrolled to it; a click on a track plays it.
 //
