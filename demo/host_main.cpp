@@ -63,6 +63,8 @@
 //                                     the render API's records (host_render.h)
 //   button-up, capture-changed, frame-wait    the mouse capture (host_capture.h)
 //   timeout <script line> <the condition of a wait that did not come true>
+//   heard <script line> <the tone, Hz, that ended an other-tone or steady wait>
+//         <milliseconds captured then>
 //   foreign-patch <the real EndScene> <the other tool's thunk now in its place>
 //   cursor-lost <x> <y: where a mouse step could not keep the cursor>
 // Exit codes: 0 done, 2 bad command line or script, 3 the game image, the
@@ -380,6 +382,7 @@ int main(int argc, char** argv) {
         while (!mouse_busy && wait_frames == 0 && GetTickCount() >= wait_until && !wait.step &&
                next_step < script.steps.size() && pending_screenshot.empty()) {
             const ScriptStep& step = script.steps[next_step++];
+            note_step_begins(step);
             switch (step.kind) {
             case StepKind::Package:
                 add_report({"loaded", escaped(step.text),

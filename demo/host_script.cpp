@@ -96,6 +96,7 @@ std::string parse_wait_condition(const std::vector<std::string>& words, ScriptSt
         {"silence", WaitCondition::Silence, 0, 0, nullptr, 0, "wait until silence takes nothing"},
         {"tone", WaitCondition::Tone, 1, 1, nullptr, 0, "wait until tone takes a frequency"},
         {"other-tone", WaitCondition::OtherTone, 0, 0, nullptr, 0, "wait until other-tone takes nothing"},
+        {"steady", WaitCondition::Steady, 1, 1, "ms", 0, "wait until steady takes N ms"},
         {"captured", WaitCondition::Captured, 1, 1, "ms", 0, "wait until captured takes N ms"},
         {"subclassed", WaitCondition::Subclassed, 0, 0, nullptr, 0, "wait until subclassed takes nothing"},
         {"minimized", WaitCondition::WindowState, 0, 0, nullptr, 0, "wait until minimized takes nothing"},

@@ -33,8 +33,10 @@
 //                                  LEVEL (RMS of 16-bit samples; default 300)
 //       silence                    they are quieter than 100
 //       tone HZ                    they hold a tone of HZ (within 3%)
-//       other-tone                 a tone other than the one heard when the step began,
-//                                  steady over the last 300 ms
+//       other-tone                 a tone other than the one heard as the step before it
+//                                  that acts on the game began (or else as the wait
+//                                  began), steady over the last 300 ms (host_tone.h)
+//       steady N ms                one tone, whichever, steady over the last N ms
 //       captured N ms              N ms more sound have been captured
 //       subclassed                 the game window's procedure is another one: the
 //                                  overlay has taken the window on its first frame
@@ -72,7 +74,7 @@ enum class StepKind {
 };
 
 enum class WaitCondition {
-    None, Drawn, Clear, Sound, Silence, Tone, OtherTone, Captured, Subclassed, File, WindowState, BoxClosed,
+    None, Drawn, Clear, Sound, Silence, Tone, OtherTone, Steady, Captured, Subclassed, File, WindowState, BoxClosed,
 };
 
 struct ScriptStep {

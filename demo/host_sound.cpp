@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -42,39 +41,30 @@ std::uint64_t size_of(HANDLE file) {
 
 }  // namespace
 
-bool last_captured_block(SoundBlock& block, unsigned back) {
+std::vector<SoundBlock> last_captured_blocks(unsigned count) {
     HANDLE file = open_capture();
     if (file == INVALID_HANDLE_VALUE) {
-        return false;
+        return {};
     }
     const std::uint64_t frames = size_of(file) / FRAME_BYTES;
-    std::vector<std::int16_t> samples(BLOCK_FRAMES * 2);
+    const std::uint64_t span = std::uint64_t{BLOCK_FRAMES} * count;
+    std::vector<std::int16_t> samples(span * 2);
     DWORD read = 0;
     bool whole = false;
-    const std::uint64_t span = std::uint64_t{BLOCK_FRAMES} * (back + 1);
-    if (frames >= span) {
+    if (count > 0 && frames >= span) {
         LARGE_INTEGER at{};
         at.QuadPart = static_cast<LONGLONG>((frames - span) * FRAME_BYTES);
         whole = SetFilePointerEx(file, at, nullptr, FILE_BEGIN) &&
-                ReadFile(file, samples.data(), BLOCK_FRAMES * FRAME_BYTES, &read, nullptr) &&
-                read == BLOCK_FRAMES * FRAME_BYTES;
+                ReadFile(file, samples.data(), static_cast<DWORD>(span * FRAME_BYTES), &read,
+                         nullptr) &&
+                read == span * FRAME_BYTES;
     }
     CloseHandle(file);
-    if (!whole) {
-        return false;
+    std::vector<SoundBlock> blocks;
+    for (unsigned i = 0; whole && i < count; ++i) {
+        blocks.push_back(measure_block(&samples[std::size_t{i} * BLOCK_FRAMES * 2], BLOCK_FRAMES));
     }
-    double sum = 0;
-    int rising = 0;
-    for (int i = 0; i < BLOCK_FRAMES; ++i) {
-        const int left = samples[i * 2];
-        sum += double(left) * left;
-        if (i > 0 && samples[(i - 1) * 2] < 0 && left >= 0) {
-            ++rising;
-        }
-    }
-    block.loudness = std::sqrt(sum / BLOCK_FRAMES);
-    block.frequency = rising * double(RATE) / BLOCK_FRAMES;
-    return true;
+    return blocks;
 }
 
 std::uint64_t captured_milliseconds() {

@@ -4,15 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
-struct SoundBlock {
-    double loudness = 0;   // RMS of the left channel's samples
-    double frequency = 0;  // rough pitch from the rising zero crossings
-};
+#include "host_tone.h"
 
-// The last 100 ms captured, or with `back` the 100 ms that many blocks
-// before them; false while fewer have been captured or no capture is set up.
-bool last_captured_block(SoundBlock& block, unsigned back = 0);
+// The last `count` blocks of 100 ms captured, oldest first, read at once;
+// none while fewer have been captured or no capture is set up.
+std::vector<SoundBlock> last_captured_blocks(unsigned count);
 
 // How much sound has been captured, in milliseconds.
 std::uint64_t captured_milliseconds();

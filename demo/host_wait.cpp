@@ -1,9 +1,13 @@
 #include "host_wait.h"
 
+#include <algorithm>
 #include <cmath>
-#include <string>
 #include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
 
+#include "host_report.h"
 #include "host_sound.h"
 #include "host_window_life.h"
 #include "message_box_watcher.h"
@@ -11,21 +15,19 @@
 namespace {
 
 constexpr DWORD DEFAULT_LIMIT_SECONDS = 90;
-constexpr double QUIET = 100;
-// Blocks of 100 ms that must hold the same new tone for `other-tone`.
-constexpr unsigned OTHER_TONE_BLOCKS = 3;
-constexpr double TONE_TOLERANCE = 0.03;
+constexpr unsigned BLOCK_MS = 100;
 
 HWND watched_window = nullptr;
 WNDPROC own_procedure = nullptr;
+// As the last step that acts on the game began, until an `other-tone` wait
+// takes it.
+std::optional<double> tone_before_step;
 
 DWORD limit_milliseconds() {
     const char* text = std::getenv("ZYN_WAIT_LIMIT");
     const long seconds = text ? std::atol(text) : 0;
     return (seconds > 0 ? static_cast<DWORD>(seconds) : DEFAULT_LIMIT_SECONDS) * 1000;
 }
-
-bool sounds_like(double heard, double tone) { return std::fabs(heard - tone) <= tone * TONE_TOLERANCE; }
 
 // Whether the picture's point is (or is not, with `clear` false) the clear
 // colour; a point outside the picture is neither.
@@ -60,6 +62,40 @@ bool file_holds(const std::string& name, const std::string& text) {
     return bytes.find(text) != std::string::npos;
 }
 
+double tone_heard_now() { return steady_tone(last_captured_blocks(1)); }
+
+bool acts_on_game(StepKind kind) {
+    switch (kind) {
+    case StepKind::WaitFrames:
+    case StepKind::WaitMilliseconds:
+    case StepKind::WaitUntil:
+    case StepKind::Measure:
+    case StepKind::Memory:
+    case StepKind::Screenshot:
+    case StepKind::Quit:
+        return false;
+    default:
+        return true;
+    }
+}
+
+// What ended a wait for a tone, and where in the capture: the scenario's
+// reading of the whole capture can be laid beside it.
+bool note_heard(const ScriptStep& step, double tone) {
+    add_report({"heard", std::to_string(step.line), std::to_string(std::lround(tone)),
+                std::to_string(captured_milliseconds())});
+    return true;
+}
+
+bool newest_block(SoundBlock& block) {
+    const std::vector<SoundBlock> blocks = last_captured_blocks(1);
+    if (blocks.empty()) {
+        return false;
+    }
+    block = blocks[0];
+    return true;
+}
+
 }  // namespace
 
 void watch_window_procedure(HWND window, WNDPROC own) {
@@ -67,13 +103,19 @@ void watch_window_procedure(HWND window, WNDPROC own) {
     own_procedure = own;
 }
 
+void note_step_begins(const ScriptStep& step) {
+    if (acts_on_game(step.kind)) {
+        tone_before_step = tone_heard_now();
+    }
+}
+
 Wait begin_wait(const ScriptStep& step) {
     Wait wait;
     wait.step = &step;
     wait.deadline = GetTickCount() + limit_milliseconds();
-    SoundBlock block;
-    if (last_captured_block(block) && block.loudness > QUIET) {
-        wait.tone_at_start = block.frequency;
+    if (step.condition == WaitCondition::OtherTone) {
+        wait.tone_at_start = tone_before_step ? *tone_before_step : tone_heard_now();
+        tone_before_step.reset();
     }
     wait.captured_at_start = captured_milliseconds();
     return wait;
@@ -94,27 +136,19 @@ bool wait_is_over(const Wait& wait, const Picture* picture, const std::uint8_t c
     case WaitCondition::Clear:
         return point_is(picture, n, true, clear_colour);
     case WaitCondition::Sound:
-        return last_captured_block(block) && block.loudness > n[0];
+        return newest_block(block) && block.loudness > n[0];
     case WaitCondition::Silence:
-        return last_captured_block(block) && block.loudness < QUIET;
+        return newest_block(block) && block.loudness < QUIET;
     case WaitCondition::Tone:
-        return last_captured_block(block) && block.loudness > QUIET && sounds_like(block.frequency, n[0]);
+        return newest_block(block) && block.loudness > QUIET && sounds_like(block.frequency, n[0]);
     case WaitCondition::OtherTone: {
-        // Three blocks of the same new tone: under load the capture now and
-        // then drops part of a block, and the rest reads as another pitch;
-        // on a busy machine two such blocks in a row have been seen.
-        if (!last_captured_block(block) || block.loudness <= QUIET ||
-            (wait.tone_at_start != 0 && sounds_like(block.frequency, wait.tone_at_start))) {
-            return false;
-        }
-        for (unsigned back = 1; back < OTHER_TONE_BLOCKS; ++back) {
-            SoundBlock before;
-            if (!last_captured_block(before, back) || before.loudness <= QUIET ||
-                !sounds_like(block.frequency, before.frequency)) {
-                return false;
-            }
-        }
-        return true;
+        const std::vector<SoundBlock> blocks = last_captured_blocks(STEADY_BLOCKS);
+        return other_tone_holds(blocks, wait.tone_at_start) && note_heard(step, steady_tone(blocks));
+    }
+    case WaitCondition::Steady: {
+        const unsigned count = std::max(n[0] / BLOCK_MS, STEADY_BLOCKS);
+        const double tone = steady_tone(last_captured_blocks(count));
+        return tone != 0 && note_heard(step, tone);
     }
     case WaitCondition::Captured:
         return captured_milliseconds() >= wait.captured_at_start + n[0];

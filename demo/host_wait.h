@@ -3,6 +3,7 @@
 // so that a state that never comes ends the scenario with a clear record
 // instead of a hang.
 //
+//   note_step_begins(step);      // every step, as it begins
 //   Wait wait = begin_wait(step);
 //   ... every frame:
 //   if (wait_is_over(wait, picture_or_null, clear_colour)) wait = {};
@@ -19,13 +20,19 @@
 struct Wait {
     const ScriptStep* step = nullptr;  // null while not waiting
     DWORD deadline = 0;
-    double tone_at_start = 0;          // 0 when none was heard
+    double tone_at_start = 0;          // other-tone's: 0 when none was heard
     std::uint64_t captured_at_start = 0;
 };
 
 // The game's window and its own procedure, for `subclassed` and the window's
 // state; set again when the window is made anew.
 void watch_window_procedure(HWND window, WNDPROC own);
+
+// A step that acts on the game (a click, a key, a package, ...) notes the
+// tone heard as it begins: the `other-tone` wait after it looks for another
+// one. A click takes frames, and on a loaded machine the track it changes
+// may be heard before the wait begins.
+void note_step_begins(const ScriptStep& step);
 
 Wait begin_wait(const ScriptStep& step);
 

@@ -17,7 +17,11 @@ from scenario_support import (captured_sound, check, frequency, loudness, make_t
 HERE = os.path.dirname(os.path.abspath(__file__))
 REGRESSIONS = os.path.join(HERE, "..", "fuzz", "player", "regressions")
 GOOD_TRACKS = {330: "Good - Low", 550: "Good - Middle", 770: "Good - High"}
-GOOD_SECONDS = 2
+GOOD_SECONDS = 3
+# A good track heard this long after the Skips was not cut by one of them: a
+# Skip that the player takes late cuts the track it started within a poll
+# and a fade (well under a second).
+WHOLE_TRACK_MS = 1500
 # What one track costs the player besides its own sound, at most: the poll
 # that notices the end of the one before (an eighth of a second) and the
 # opening of the file, under the emulator on a loaded machine.
@@ -61,7 +65,7 @@ def bad_files_pass_over(build, folder):
     length (none lasts a second): a file held for the playing-time limit (half
     a minute at least) would stand out. Then Skip, clicked from the control
     window again and again, goes through the playlist faster than the player
-    polls, and a good track is heard after it."""
+    polls, and a good track is heard whole after it."""
     files = fill_music_folder(folder)
     bad_pass = len(files) * TRACK_OVERHEAD_SECONDS
     each_tone_twice = "\n".join(f"wait until tone {tone}" for tone in [*GOOD_TRACKS] * 2)
@@ -78,8 +82,7 @@ def bad_files_pass_over(build, folder):
         click 36 10                # Actions
         wait until drawn 29 77     # its Skip button
         {skips}
-        wait until other-tone
-        wait until captured 500 ms
+        wait until steady {WHOLE_TRACK_MS} ms
     """, options=["--api", "d3d9"], env={"ZYN_AUDIO_CAPTURE": capture})
     check(run.code == 0 and run.records("startup") == [["0x0"]], "the host did not live", run)
     check(run.records("messagebox") == [], "a message box appeared", run)
@@ -94,8 +97,9 @@ def bad_files_pass_over(build, folder):
     check(max(gaps) <= bad_pass, f"{max(gaps):.1f} s between two good tracks, more than the "
                                  f"{len(files)} bad files take ({bad_pass:.1f} s): {runs}", run)
     # The tone that ended the wait after the clicks is a good track's.
-    check(runs[-1][2] >= len(samples) // BLOCK - 8,
-          f"no good track heard after Skip went through the playlist: {runs}", run)
+    whole = WHOLE_TRACK_MS * 44100 // 1000 // BLOCK - 2  # the blocks wholly inside it, apart
+    check(runs[-1][2] >= len(samples) // BLOCK - 8 and runs[-1][2] - runs[-1][1] >= whole,
+          f"no good track heard whole after Skip went through the playlist: {runs}", run)
 
 
 SCENARIOS = [bad_files_pass_over]

@@ -105,6 +105,7 @@ TEST(HostScript, ReadsWaitConditionsWithTheirNumbers) {
         {"Wait Until Silence", WaitCondition::Silence, 0, 0},
         {"wait until tone 440", WaitCondition::Tone, 440, 0},
         {"wait until other-tone", WaitCondition::OtherTone, 0, 0},
+        {"wait until steady 1500 ms", WaitCondition::Steady, 1500, 0},
         {"wait until captured 500 ms", WaitCondition::Captured, 500, 0},
         {"wait until subclassed", WaitCondition::Subclassed, 0, 0},
         {"wait until minimized", WaitCondition::WindowState, 0, 0},

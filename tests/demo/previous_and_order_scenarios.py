@@ -11,7 +11,7 @@ import os
 import sys
 
 from scenario_support import (captured_sound, check, make_tone, run_host, run_scenarios,
-                              tones_in_turn, track_keys)
+                              tone_stretches, tones_in_turn, track_keys)
 
 TONES = {"A Low": 330, "B Mid": 440, "C High": 550, "D Top": 660}
 SKIP = (29, 77)
@@ -60,8 +60,13 @@ def play(build, folder, script):
     check(run.code == 0 and run.records("startup") == [["0x0"]], "start-up failed", run)
     check(run.records("messagebox") == [], "a message box appeared", run)
     check(run.records("timeout") == [], "a state waited for never came", run)
-    heard = tones_in_turn(captured_sound(capture), set(TONES.values()))
+    samples = captured_sound(capture)
+    heard = tones_in_turn(samples, set(TONES.values()))
     print(f"heard {heard}")
+    # Beside the host's heard records, what a failure needs to be read.
+    print("stretches (Hz from s, s long): " + ", ".join(
+        f"{tone} {first / 10:.1f} {blocks / 10:.1f}"
+        for tone, first, _, blocks in tone_stretches(samples, set(TONES.values()))))
     return run, heard
 
 

@@ -141,9 +141,14 @@ def loudness(samples):
 
 
 def frequency(samples):
-    """Rough pitch from the rising zero crossings of the loud part."""
-    crossings = sum(1 for a, b in zip(samples, samples[1:]) if a < 0 <= b)
-    return crossings * 44100 / len(samples) if samples else 0.0
+    """Pitch from the rising zero crossings: their count over the time from
+    the first to the last, each placed between its two samples. Counted
+    whole, 100 ms of a tone that fits them an exact number of times read one
+    period short or not, by where the block's edges cut it (330 Hz as 320)."""
+    crossings = [i + a / (a - b) for i, (a, b) in enumerate(zip(samples, samples[1:])) if a < 0 <= b]
+    if len(crossings) < 2:
+        return 0.0
+    return (len(crossings) - 1) * 44100 / (crossings[-1] - crossings[0])
 
 
 def loud_part(samples, threshold=1000):
@@ -168,19 +173,33 @@ def steady_tones(samples, tones):
     return blocks
 
 
+def tone_stretches(samples, tones):
+    """[tone, first block, last block, blocks holding it] of each stretch of
+    one of `tones`, in 100 ms blocks; blocks that hold none of them (quiet, or
+    cut short by a stall of the emulated output) do not end a stretch."""
+    stretches = []
+    for start in range(0, len(samples) - 4410, 4410):
+        block = samples[start:start + 4410]
+        heard = frequency(block)
+        tone = min(tones, key=lambda t: abs(t - heard))
+        if loudness(block) <= 300 or abs(tone - heard) >= tone * 0.03:
+            continue
+        index = start // 4410
+        if stretches and stretches[-1][0] == tone:
+            stretches[-1][2] = index
+            stretches[-1][3] += 1
+        else:
+            stretches.append([tone, index, index, 1])
+    return stretches
+
+
 def tones_in_turn(samples, tones):
     """The tones heard one after the other, each once per stretch of it. A
     stall of the emulated output cuts a tone short now and then, which reads
     as a block of another pitch: a tone counts once it holds three blocks
-    (300 ms) in a row."""
-    stretches = []
-    for tone, _ in steady_tones(samples, tones):
-        if stretches and stretches[-1][0] == tone:
-            stretches[-1][1] += 1
-        else:
-            stretches.append([tone, 1])
+    (300 ms)."""
     heard = []
-    for tone, blocks in stretches:
+    for tone, _, _, blocks in tone_stretches(samples, tones):
         if blocks >= 3 and (not heard or heard[-1] != tone):
             heard.append(tone)
     return heard
