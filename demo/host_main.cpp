@@ -3,42 +3,7 @@
 // device, and plays a scenario script against it; at the end it writes what
 // happened into a report.
 //
-//   zyn_demo_host --script FILE [--report FILE] [--api API] [--no-plugin]
-//                 [--occupy-plugin-base] [--size WIDTHxHEIGHT] [--load-module DLL]...
-//                 [--window-thread] [--mouse-storm FRAMES] [--render-late MS]
-//                 [--no-focus-window] [--unbind-targets] [--foreign-end-scene-patch]
-//                 [--game-sound] [--system-commands] [--capture-mouse]
-//                 [--texture-scenes N] [--refuse-devices MS] [--plugin-late FRAMES]
-// --occupy-plugin-base takes the plug-in's preferred address first, so that
-// it is loaded (relocated) elsewhere.
-// API is d3d9 (the default), d3d10, d3d11, opengl or none.
-// Ways of real games the host can take on:
-//   --load-module DLL    DLL is loaded before the plug-in, beside the render API
-//                        (d3d10.dll in a Direct3D 11 game, vulkan-1.dll, ...)
-//   --window-thread      the window and its procedure live on a thread of their
-//                        own, apart from the render loop
-//   --mouse-storm N      mouse moves hammered at the window from before the
-//                        first frame until frame N
-//   --render-late MS     the render API is loaded and opened only MS after the
-//                        window exists
-//   --no-focus-window    Direct3D 9: the device is made without a focus window
-//   --unbind-targets     Direct3D 10 and 11: no target is bound at Present
-//   --foreign-end-scene-patch   Direct3D 9: another tool has put a thunk that no
-//                        hooking engine can move in EndScene's place
-//   --game-sound         the game plays sound of its own (silence, through
-//                        waveOut) from before the plug-in loads
-//   --system-commands    the window procedure gives system commands to
-//                        DefWindowProc: the window minimises, maximises and
-//                        restores (host_window_life.h)
-//   --capture-mouse      the window procedure captures the mouse while the left
-//                        button is down (host_capture.h)
-//   --texture-scenes N   Direct3D 9: N scenes into textures before the back
-//                        buffer's, each frame (host_texture_scenes.h)
-//   --refuse-devices MS  Direct3D 9: no device can be made for MS after the
-//                        start; the game opens its own afterwards
-//                        (host_refused_devices.h)
-//   --plugin-late N      the plug-in is loaded only after N frames, as a loader
-//                        that injects it into a running game does
+// Its command line: host_options.h.
 //
 // Report lines are tab-separated, the first field naming the record:
 //   plugin <loaded|disabled>          startup <exit code of its start-up thread>
@@ -90,6 +55,7 @@
 #include "host_measure.h"
 #include "host_mouse.h"
 #include "host_mouse_storm.h"
+#include "host_options.h"
 #include "host_plugin_loader.h"
 #include "host_refused_devices.h"
 #include "host_render.h"
@@ -108,102 +74,6 @@
 namespace {
 
 constexpr std::uint8_t CLEAR_COLOUR[3] = {32, 64, 128};
-
-struct Options {
-    std::string script_file;
-    std::string report_file = "host-report.txt";
-    std::string api_name = "d3d9";
-    HostRenderApi api = HostRenderApi::D3D9;
-    bool load_plugin = true;
-    bool occupy_plugin_base = false;
-    int width = 800;
-    int height = 600;
-    std::vector<std::string> modules;
-    bool window_thread = false;
-    int mouse_storm_frames = 0;
-    int render_late_ms = -1;
-    bool foreign_end_scene_patch = false;
-    bool game_sound = false;
-    int refuse_devices_ms = -1;
-    int plugin_late_frames = 0;
-};
-
-Options parse_options(int argc, char** argv) {
-    Options options;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        auto value = [&]() -> std::string {
-            if (i + 1 >= argc) {
-                fail(2, arg + " needs a value");
-            }
-            return argv[++i];
-        };
-        if (arg == "--script") {
-            options.script_file = value();
-        } else if (arg == "--report") {
-            options.report_file = value();
-        } else if (arg == "--api") {
-            options.api_name = value();
-            if (!parse_render_api(options.api_name, options.api)) {
-                fail(2, "unknown render API '" + options.api_name + "' (d3d9, d3d10, d3d11, opengl or none)");
-            }
-        } else if (arg == "--no-plugin") {
-            options.load_plugin = false;
-        } else if (arg == "--occupy-plugin-base") {
-            options.occupy_plugin_base = true;
-        } else if (arg == "--load-module") {
-            options.modules.push_back(value());
-        } else if (arg == "--window-thread") {
-            options.window_thread = true;
-        } else if (arg == "--mouse-storm") {
-            options.mouse_storm_frames = std::atoi(value().c_str());
-        } else if (arg == "--render-late") {
-            options.render_late_ms = std::atoi(value().c_str());
-        } else if (arg == "--no-focus-window") {
-            render_quirks.no_focus_window = true;
-        } else if (arg == "--unbind-targets") {
-            render_quirks.unbind_targets = true;
-        } else if (arg == "--foreign-end-scene-patch") {
-            options.foreign_end_scene_patch = true;
-        } else if (arg == "--game-sound") {
-            options.game_sound = true;
-        } else if (arg == "--system-commands") {
-            game_window_ways.system_commands = true;
-        } else if (arg == "--capture-mouse") {
-            game_window_ways.capture_mouse = true;
-        } else if (arg == "--texture-scenes") {
-            texture_scene_count = std::atoi(value().c_str());
-        } else if (arg == "--refuse-devices") {
-            options.refuse_devices_ms = std::atoi(value().c_str());
-        } else if (arg == "--plugin-late") {
-            options.plugin_late_frames = std::atoi(value().c_str());
-        } else if (arg == "--size") {
-            if (std::sscanf(value().c_str(), "%dx%d", &options.width, &options.height) != 2 ||
-                options.width < 64 || options.height < 64 || options.width > 4096 ||
-                options.height > 4096) {
-                fail(2, "--size takes WIDTHxHEIGHT, each 64 to 4096");
-            }
-        } else {
-            fail(2, "unknown option '" + arg + "'");
-        }
-    }
-    if (options.script_file.empty()) {
-        fail(2, "usage: zyn_demo_host --script FILE [--report FILE] "
-                "[--api d3d9|d3d10|d3d11|opengl|none] [--no-plugin] [--occupy-plugin-base] [--size WIDTHxHEIGHT] "
-                "[--load-module DLL]... [--window-thread] [--mouse-storm FRAMES] [--render-late MS] "
-                "[--no-focus-window] [--unbind-targets] [--foreign-end-scene-patch] "
-                "[--game-sound] [--system-commands] [--capture-mouse] [--texture-scenes N] "
-                "[--refuse-devices MS] [--plugin-late FRAMES]");
-    }
-    const bool d3d9_at_start = options.api == HostRenderApi::D3D9 && options.render_late_ms < 0;
-    if ((options.foreign_end_scene_patch || options.refuse_devices_ms >= 0) && !d3d9_at_start) {
-        fail(2, "--foreign-end-scene-patch and --refuse-devices need --api d3d9, loaded at the start");
-    }
-    if (texture_scene_count > 0 && options.api != HostRenderApi::D3D9) {
-        fail(2, "--texture-scenes needs --api d3d9");
-    }
-    return options;
-}
 
 Script read_script(const std::string& file) {
     std::ifstream in(file, std::ios::binary);

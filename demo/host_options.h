@@ -1,0 +1,68 @@
+// The demo host's command line.
+//
+//   zyn_demo_host --script FILE [--report FILE] [--api API] [--no-plugin]
+//                 [--occupy-plugin-base] [--size WIDTHxHEIGHT] [--load-module DLL]...
+//                 [--window-thread] [--mouse-storm FRAMES] [--render-late MS]
+//                 [--no-focus-window] [--unbind-targets] [--foreign-end-scene-patch]
+//                 [--game-sound] [--system-commands] [--capture-mouse]
+//                 [--texture-scenes N] [--refuse-devices MS] [--plugin-late FRAMES]
+// --occupy-plugin-base takes the plug-in's preferred address first, so that
+// it is loaded (relocated) elsewhere.
+// API is d3d9 (the default), d3d10, d3d11, opengl or none.
+// Ways of real games the host can take on:
+//   --load-module DLL    DLL is loaded before the plug-in, beside the render API
+//                        (d3d10.dll in a Direct3D 11 game, vulkan-1.dll, ...)
+//   --window-thread      the window and its procedure live on a thread of their
+//                        own, apart from the render loop
+//   --mouse-storm N      mouse moves hammered at the window from before the
+//                        first frame until frame N
+//   --render-late MS     the render API is loaded and opened only MS after the
+//                        window exists
+//   --no-focus-window    Direct3D 9: the device is made without a focus window
+//   --unbind-targets     Direct3D 10 and 11: no target is bound at Present
+//   --foreign-end-scene-patch   Direct3D 9: another tool has put a thunk that no
+//                        hooking engine can move in EndScene's place
+//   --game-sound         the game plays sound of its own (silence, through
+//                        waveOut) from before the plug-in loads
+//   --system-commands    the window procedure gives system commands to
+//                        DefWindowProc: the window minimises, maximises and
+//                        restores (host_window_life.h)
+//   --capture-mouse      the window procedure captures the mouse while the left
+//                        button is down (host_capture.h)
+//   --texture-scenes N   Direct3D 9: N scenes into textures before the back
+//                        buffer's, each frame (host_texture_scenes.h)
+//   --refuse-devices MS  Direct3D 9: no device can be made for MS after the
+//                        start; the game opens its own afterwards
+//                        (host_refused_devices.h)
+//   --plugin-late N      the plug-in is loaded only after N frames, as a loader
+//                        that injects it into a running game does
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "host_render.h"
+
+struct Options {
+    std::string script_file;
+    std::string report_file = "host-report.txt";
+    std::string api_name = "d3d9";
+    HostRenderApi api = HostRenderApi::D3D9;
+    bool load_plugin = true;
+    bool occupy_plugin_base = false;
+    int width = 800;
+    int height = 600;
+    std::vector<std::string> modules;
+    bool window_thread = false;
+    int mouse_storm_frames = 0;
+    int render_late_ms = -1;
+    bool foreign_end_scene_patch = false;
+    bool game_sound = false;
+    int refuse_devices_ms = -1;
+    int plugin_late_frames = 0;
+};
+
+// A bad command line ends the host with exit code 2. The ways that the files
+// acting on them keep (render_quirks, game_window_ways, texture_scene_count)
+// are set there.
+Options parse_options(int argc, char** argv);
