@@ -22,6 +22,7 @@ OVERLAY_SCRIPT = """
     package FrontEnd.fng
     flow 3
     wait until tone 440
+    wait until captured 1500 ms  # the second of music checked, past the track's fade in
     screenshot hidden.png
     press F11
     wait until drawn 795 5     # the menu bar spans the window
