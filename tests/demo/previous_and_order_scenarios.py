@@ -66,7 +66,7 @@ def play(build, folder, script):
     # Beside the host's heard records, what a failure needs to be read.
     print("stretches (Hz from s, s long): " + ", ".join(
         f"{tone} {first / 10:.1f} {blocks / 10:.1f}"
-        for tone, first, _, blocks in tone_stretches(samples, set(TONES.values()))))
+        for tone, first, blocks in tone_stretches(samples, set(TONES.values()))))
     return run, heard
 
 

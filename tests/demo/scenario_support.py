@@ -161,35 +161,33 @@ def loud_part(samples, threshold=1000):
     return out
 
 
-def steady_tones(samples, tones):
-    """(tone, level) of each loud 100 ms block that holds one of `tones`."""
-    blocks = []
+def tone_blocks(samples, tones):
+    """(block index, tone, level) of each loud 100 ms block that holds one of
+    `tones`."""
     for start in range(0, len(samples) - 4410, 4410):
         block = samples[start:start + 4410]
         heard = frequency(block)
         tone = min(tones, key=lambda t: abs(t - heard))
-        if loudness(block) > 300 and abs(tone - heard) < tone * 0.03:
-            blocks.append((tone, loudness(block)))
-    return blocks
+        level = loudness(block)
+        if level > 300 and abs(tone - heard) < tone * 0.03:
+            yield start // 4410, tone, level
+
+
+def steady_tones(samples, tones):
+    """(tone, level) of each loud 100 ms block that holds one of `tones`."""
+    return [(tone, level) for _, tone, level in tone_blocks(samples, tones)]
 
 
 def tone_stretches(samples, tones):
-    """[tone, first block, last block, blocks holding it] of each stretch of
-    one of `tones`, in 100 ms blocks; blocks that hold none of them (quiet, or
-    cut short by a stall of the emulated output) do not end a stretch."""
+    """[tone, first block, blocks holding it] of each stretch of one of
+    `tones`, in 100 ms blocks; blocks that hold none of them (quiet, or cut
+    short by a stall of the emulated output) do not end a stretch."""
     stretches = []
-    for start in range(0, len(samples) - 4410, 4410):
-        block = samples[start:start + 4410]
-        heard = frequency(block)
-        tone = min(tones, key=lambda t: abs(t - heard))
-        if loudness(block) <= 300 or abs(tone - heard) >= tone * 0.03:
-            continue
-        index = start // 4410
+    for index, tone, _ in tone_blocks(samples, tones):
         if stretches and stretches[-1][0] == tone:
-            stretches[-1][2] = index
-            stretches[-1][3] += 1
+            stretches[-1][2] += 1
         else:
-            stretches.append([tone, index, index, 1])
+            stretches.append([tone, index, 1])
     return stretches
 
 
@@ -199,7 +197,7 @@ def tones_in_turn(samples, tones):
     as a block of another pitch: a tone counts once it holds three blocks
     (300 ms)."""
     heard = []
-    for tone, _, _, blocks in tone_stretches(samples, tones):
+    for tone, _, blocks in tone_stretches(samples, tones):
         if blocks >= 3 and (not heard or heard[-1] != tone):
             heard.append(tone)
     return heard
