@@ -140,7 +140,8 @@ bool wait_is_over(const Wait& wait, const Picture* picture, const std::uint8_t c
     case WaitCondition::Silence:
         return newest_block(block) && block.loudness < QUIET;
     case WaitCondition::Tone:
-        return newest_block(block) && block.loudness > QUIET && sounds_like(block.frequency, n[0]);
+        return newest_block(block) && block.loudness > QUIET &&
+               sounds_like(block.frequency, n[0]) && note_heard(step, block.frequency);
     case WaitCondition::OtherTone: {
         const std::vector<SoundBlock> blocks = last_captured_blocks(STEADY_BLOCKS);
         return other_tone_holds(blocks, wait.tone_at_start) && note_heard(step, steady_tone(blocks));

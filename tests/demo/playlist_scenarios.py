@@ -86,6 +86,7 @@ def a_long_playlist_opens_at_the_track_playing_and_reaches_its_end(build, folder
         package FrontEnd.fng
         flow 3
         wait until tone 440
+        wait until captured 1000 ms  # the library's tone heard, whatever the steps take
         {OPEN_PLAYLIST}
         {MOUSE_AWAY}
         screenshot opened.png
@@ -97,6 +98,7 @@ def a_long_playlist_opens_at_the_track_playing_and_reaches_its_end(build, folder
         screenshot end.png
         click 150 {LIST[3] - ROW_PITCH // 2}                  # the last row
         wait until tone 660
+        wait until captured 1000 ms  # the last track heard, not only begun
         {MOUSE_AWAY}
         screenshot picked.png
     """, env={"ZYN_AUDIO_CAPTURE": capture, "ZYN_WAIT_LIMIT": "180", "ZYN_TIMEOUT": "900"})
