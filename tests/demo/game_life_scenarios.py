@@ -79,7 +79,7 @@ def overlay_beside_a_second_render_library(build, folder):
         make_song(game_folder)
         capture = os.path.join(game_folder, "audio.raw")
         run = run_host(build, game_folder,
-                       "wait until sound\n" + SHOW_OVERLAY + "wait until captured 500 ms\n",
+                       "wait until sound\n" + SHOW_OVERLAY + "wait until captured 1000 ms\n",
                        options=["--api", api, "--load-module", second], game=None,
                        env={"ZYN_AUDIO_CAPTURE": capture})
         started_cleanly(run, what)
@@ -105,7 +105,7 @@ def device_and_window_made_anew(build, folder):
         wait until subclassed      # the new window
     """ + SHOW_OVERLAY + """
         wait until tone 440
-        wait until captured 500 ms
+        wait until captured 2500 ms  # the two seconds checked, whatever the steps before took
     """, options=["--api", "d3d9"], game=None, env={"ZYN_AUDIO_CAPTURE": capture})
     started_cleanly(run, "device and window made anew")
     check(run.records("old-device") == [["0"]], "the old device is still referenced", run)

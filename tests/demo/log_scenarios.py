@@ -90,7 +90,7 @@ CASES = [
     # but the music, and the reset hook bound before it passes resets on.
     ("game 1, a failed hook", game_1_with_a_song, ["--api", "d3d9", "--foreign-end-scene-patch"],
      "SPEED2.exe", {},
-     "package FrontEnd.fng\nflow 3\nwait until tone 440\nwait until captured 500 ms\nreset\n",
+     "package FrontEnd.fng\nflow 3\nwait until tone 440\nwait until captured 1000 ms\nreset\n",
      ["Render API: Direct3D 9, hooks not bound"]),
 ]
 

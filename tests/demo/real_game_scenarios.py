@@ -228,7 +228,7 @@ def music_where_the_overlay_cannot_draw(build, folder):
         capture = os.path.join(game_folder, "audio.raw")
         run = run_host(build, game_folder, """
             wait until tone 440
-            wait until captured 500 ms
+            wait until captured 1000 ms
         """, options=["--api", "none"] + (["--load-module", module] if module else []),
                        game=None, env={"ZYN_AUDIO_CAPTURE": capture})
         what = module or "no render API"
