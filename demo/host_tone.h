@@ -3,8 +3,10 @@
 // then reads as another pitch: a tone counts once STEADY_BLOCKS blocks in a
 // row hold it.
 //
-//   const double before = steady_tone(last_blocks(1));   // as a step begins
-//   if (other_tone_holds(last_blocks(STEADY_BLOCKS), before)) ...
+//   const double before = steady_tone(last_captured_blocks(1));   // as a step begins
+//   if (other_tone_holds(last_captured_blocks(STEADY_BLOCKS), before)) ...
+//
+// (last_captured_blocks: host_sound.h)
 #pragma once
 
 #include <cstdint>
