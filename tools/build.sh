@@ -10,7 +10,7 @@ targets=("${@:2}")
 if [ "$(id -u)" = 0 ]; then
     "$root/tools/setup-machine.sh"
 else
-    sudo "$root/tools/setup-machine.sh"
+    sudo env ZYN_I386="${ZYN_I386:-}" "$root/tools/setup-machine.sh"
 fi
 deps=$("$root/tools/build-deps.sh" | tail -n1)
 

@@ -124,34 +124,126 @@ for locale_name in de_DE ja_JP; do
     fi
 done
 
-# qemu from backports: the stable release's emulator makes every Wine start take minutes.
-qemu_version=$(dpkg-query -W -f='${Version}' qemu-user-static 2>/dev/null || true)
-case "$qemu_version" in
-    1:[1-9][0-9].*) ;;
-    *)
-        log "installing qemu-user-static from $codename-backports"
-        DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends -t "$codename-backports" qemu-user-static
-        ;;
+# How this machine runs 32-bit programs: natively where the kernel runs i386
+# code itself, through qemu's user-mode emulator where it cannot.
+# ZYN_I386=native or ZYN_I386=qemu forces the choice.
+way=${ZYN_I386:-}
+case "$way" in
+    ""|native|qemu) ;;
+    *) echo "ZYN_I386 is '$way': give native or qemu" >&2; exit 1 ;;
 esac
-
-# binfmt_misc entry for i386 ELF programs, pinned to the interpreter with F.
 binfmt=/proc/sys/fs/binfmt_misc
 if [ ! -e "$binfmt/register" ]; then
     log "mounting binfmt_misc"
     mount -t binfmt_misc binfmt_misc "$binfmt"
 fi
-interp=/usr/bin/qemu-i386-static
+entry=$binfmt/zyn-qemu-i386
+# Debian's own names for the same emulator: they would take i386 programs too.
+i386_entries=("$entry" "$binfmt/qemu-i386" "$binfmt/qemu-i386-static")
+
+# Whether the kernel itself runs a small static i386 program: it must start
+# as itself (its /proc entry names no interpreter, which a binfmt_misc entry
+# would be) and end with the status it gives.
+kernel_runs_i386() {
+    local dir answer=1 exe="" started=""
+    dir=$(mktemp -d)
+    cat > "$dir/probe.s" <<'ASM'
+        .globl _start
+_start: movl $4, %eax           # write(1, "r", 1): it runs
+        movl $1, %ebx
+        movl $ready, %ecx
+        movl $1, %edx
+        int $0x80
+        movl $3, %eax           # read(0, byte, 1): until it is told to end
+        movl $0, %ebx
+        movl $byte, %ecx
+        movl $1, %edx
+        int $0x80
+        movl $1, %eax           # exit(42)
+        movl $42, %ebx
+        int $0x80
+        .data
+ready:  .ascii "r"
+byte:   .byte 0
+ASM
+    if as --32 -o "$dir/probe.o" "$dir/probe.s" && ld -m elf_i386 -static -o "$dir/probe" "$dir/probe.o"; then
+        coproc probe { exec "$dir/probe" 2>/dev/null; }
+        local pid=$probe_PID
+        local status=0
+        read -r -t 10 -n 1 started <&"${probe[0]}" || true
+        if [ "$started" = r ]; then
+            exe=$(readlink "/proc/$pid/exe" 2>/dev/null || true)
+            echo >&"${probe[1]}" 2>/dev/null || true
+        else
+            kill "$pid" 2>/dev/null || true
+        fi
+        wait "$pid" 2>/dev/null || status=$?
+        [ $status = 42 ] && [ "$exe" = "$dir/probe" ] && answer=0
+    fi
+    rm -rf "$dir"
+    return $answer
+}
+
+# The probe runs with every emulator entry switched off for the moment.
+switched_off=()
+for e in "${i386_entries[@]}"; do
+    if [ -e "$e" ] && head -n1 "$e" | grep -qx enabled; then
+        echo 0 > "$e"
+        switched_off+=("$e")
+    fi
+done
+kernel_runs_i386 && kernel_native=1 || kernel_native=0
+for e in "${switched_off[@]}"; do
+    [ -e "$e" ] && echo 1 > "$e"
+done
+if [ -z "$way" ]; then
+    [ $kernel_native = 1 ] && way=native || way=qemu
+elif [ "$way" = native ] && [ $kernel_native = 0 ]; then
+    echo "ZYN_I386=native, but this kernel does not run i386 programs itself" >&2
+    exit 1
+fi
 stamp=/var/lib/zyn-binfmt.stamp
-interp_id="$(stat -L -c '%i %Y %s' "$interp")"
-entry="$binfmt/zyn-qemu-i386"
-if [ ! -e "$entry" ] || [ "$(cat "$stamp" 2>/dev/null)" != "$interp_id" ]; then
-    [ -e "$entry" ] && echo -1 > "$entry"
-    for other in "$binfmt"/qemu-i386 "$binfmt"/qemu-i386-static; do
-        [ -e "$other" ] && echo -1 > "$other"
+
+if [ "$way" = native ]; then
+    for e in "${i386_entries[@]}"; do
+        if [ -e "$e" ]; then
+            log "removing the emulator's entry $(basename "$e")"
+            echo -1 > "$e"
+        fi
     done
-    log "registering $interp for i386 ELF programs"
-    printf '%s' ':zyn-qemu-i386:M::\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00:\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff:/usr/bin/qemu-i386-static:F' > "$binfmt/register"
-    echo "$interp_id" > "$stamp"
+    rm -f "$stamp"
+    if [ -n "${ZYN_I386:-}" ]; then
+        log "32-bit programs run natively (ZYN_I386=native)"
+    else
+        log "32-bit programs run natively: the kernel runs i386 programs itself"
+    fi
+else
+    # qemu from backports: the stable release's emulator makes every Wine start take minutes.
+    qemu_version=$(dpkg-query -W -f='${Version}' qemu-user-static 2>/dev/null || true)
+    case "$qemu_version" in
+        1:[1-9][0-9].*) ;;
+        *)
+            log "installing qemu-user-static from $codename-backports"
+            DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends -t "$codename-backports" qemu-user-static
+            ;;
+    esac
+    # Our entry for i386 ELF programs, pinned to the interpreter with F.
+    interp=/usr/bin/qemu-i386-static
+    interp_id="$(stat -L -c '%i %Y %s' "$interp")"
+    if [ ! -e "$entry" ] || [ "$(cat "$stamp" 2>/dev/null)" != "$interp_id" ]; then
+        for e in "${i386_entries[@]}"; do
+            [ -e "$e" ] && echo -1 > "$e"
+        done
+        log "registering $interp for i386 ELF programs"
+        printf '%s' ':zyn-qemu-i386:M::\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00:\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff:/usr/bin/qemu-i386-static:F' > "$binfmt/register"
+        echo "$interp_id" > "$stamp"
+    fi
+    head -n1 "$entry" | grep -qx enabled || echo 1 > "$entry"
+    if [ -n "${ZYN_I386:-}" ]; then
+        log "32-bit programs run through $interp (ZYN_I386=qemu)"
+    else
+        log "32-bit programs run through $interp: the kernel does not run i386 programs itself"
+    fi
 fi
 
 log "machine ready"

@@ -21,14 +21,30 @@ export ALSA_CONFIG_PATH=/usr/share/alsa/alsa.conf:$zyn_alsa_conf
 
 zyn_log() { printf '[wine-env] %s\n' "$*" >&2; }
 
+# How 32-bit programs run here, as tools/setup-machine.sh chose: "qemu" while
+# its emulator entry is on, else "native".
+zyn_i386_way() {
+    head -n1 /proc/sys/fs/binfmt_misc/zyn-qemu-i386 2>/dev/null | grep -qx enabled && echo qemu || echo native
+}
+
 # Whether this prefix's wineserver runs: it works in a folder named after the
 # prefix's device and inode (below /tmp/.wine-UID, or a folder of its own).
+# A server started the other way (emulated before the set-up chose native, or
+# native before ZYN_I386=qemu) is stopped: every program would run its way.
 zyn_wineserver_running() {
     [ -d "$WINEPREFIX" ] || return 1
-    local name pid
+    local name pid emulated
     name=server-$(stat -c '%d %i' "$WINEPREFIX" | awk '{ printf "%x-%x", $1, $2 }')
     for pid in $(pgrep -f wineserver); do
-        [ "$(basename "$(readlink "/proc/$pid/cwd" 2>/dev/null)")" = "$name" ] && return 0
+        [ "$(basename "$(readlink "/proc/$pid/cwd" 2>/dev/null)")" = "$name" ] || continue
+        case "$(readlink "/proc/$pid/exe" 2>/dev/null)" in
+            *qemu*) emulated=qemu ;;
+            *) emulated=native ;;
+        esac
+        [ "$emulated" = "$(zyn_i386_way)" ] && return 0
+        zyn_log "stopping a wineserver that runs the other way ($emulated)"
+        wineserver -k 2>/dev/null || kill "$pid" 2>/dev/null
+        return 1
     done
     return 1
 }
