@@ -41,9 +41,6 @@ std::atomic<bool> current_presented{false};
 // Set by the window thread when the game's window is destroyed.
 std::atomic<bool> window_lost{false};
 
-// Render thread only.
-bool window_shown_last_frame = false;
-
 enum class Decision { not_ours, current, move };
 
 // Under source_lock. Changes the state only for a frame that is not the
@@ -188,11 +185,6 @@ IUnknown* move_overlay(const FrameSource& source, void* key) {
     return old_device;
 }
 
-// Mouse buttons and keys reach Dear ImGui as messages all the time, and the
-// back end reads the mouse position and the modifiers anew at each frame;
-// typed text, though, was the game's.
-void forget_typed_text() { ImGui::GetIO().ClearInputCharacters(); }
-
 // The back end makes it anew from the atlas at its next new frame.
 void drop_font_texture() {
     switch (active_render_api) {
@@ -259,7 +251,6 @@ bool overlay_frame_due() {
         return false;
     }
     if (overlay_hidden.load() && !now_playing_toast_due()) {
-        window_shown_last_frame = false;
         return false;
     }
     return true;
@@ -285,10 +276,6 @@ ImDrawData* build_overlay_frame() {
         return nullptr;
     }
     const bool window_shown = !overlay_hidden.load();
-    if (window_shown && !window_shown_last_frame) {
-        forget_typed_text();
-    }
-    window_shown_last_frame = window_shown;
     wait_for_overlay_fonts();
     if (swap_in_rebuilt_overlay_fonts()) {
         drop_font_texture();
