@@ -1,13 +1,8 @@
 #include "overlay/overlay_device.h"
 
-#include <d3d10.h>
-#include <d3d11.h>
-#include <d3d9.h>
+#include <atomic>
+#include <mutex>
 
-#include "imgui_impl_dx10.h"
-#include "imgui_impl_dx11.h"
-#include "imgui_impl_dx9.h"
-#include "imgui_impl_opengl3.h"
 #include "imgui_impl_win32.h"
 #include "overlay/control_window.h"
 #include "overlay/game_window.h"
@@ -16,7 +11,7 @@
 #include "overlay/overlay_context.h"
 #include "player/player.h"
 
-std::int32_t active_render_api = render_none;
+RenderApi active_render_api = render_none;
 
 namespace {
 
@@ -72,44 +67,10 @@ Decision decide_locked(const FrameSource& source, void* key) {
     return decide(source, key);
 }
 
-// The OpenGL back end's objects belong to the old context, which may be gone
-// or current on another thread: deleting them now would delete objects of the
-// same names in the new one. They are left to the old context, with the back
-// end's own record of them (a few bytes).
-void forget_opengl_back_end() {
-    ImGuiIO& io = ImGui::GetIO();
-    io.BackendRendererUserData = nullptr;
-    io.BackendRendererName = nullptr;
-    io.BackendFlags &= ~ImGuiBackendFlags_RendererHasVtxOffset;
-    io.Fonts->SetTexID(nullptr);
-}
-
-// Under dear_imgui_lock. The device's last reference may go with it, and a
-// device that goes may send its window messages: the reference returned,
-// taken here, is let go of once the lock is released.
+// Under dear_imgui_lock. The reference returned, if any, is let go of once
+// the lock is released.
 IUnknown* release_render_back_end() {
-    auto* device = static_cast<IUnknown*>(current.device);
-    switch (current.api) {
-    case render_d3d9:
-        device->AddRef();
-        ImGui_ImplDX9_Shutdown();
-        break;
-    case render_d3d10:
-        device->AddRef();
-        ImGui_ImplDX10_Shutdown();
-        break;
-    case render_d3d11:
-        device->AddRef();
-        ImGui_ImplDX11_Shutdown();
-        break;
-    case render_opengl:
-        forget_opengl_back_end();
-        device = nullptr;
-        break;
-    default:
-        device = nullptr;
-        break;
-    }
+    IUnknown* device = render_back_end(current.api).release(current);
     std::lock_guard hold(source_lock);
     current = {};
     active_render_api = render_none;
@@ -117,15 +78,8 @@ IUnknown* release_render_back_end() {
 }
 
 void set_up_render_back_end(const FrameSource& source) {
-    switch (source.api) {
-    case render_d3d9: ImGui_ImplDX9_Init(static_cast<IDirect3DDevice9*>(source.device)); break;
-    case render_d3d10: ImGui_ImplDX10_Init(static_cast<ID3D10Device*>(source.device)); break;
-    case render_d3d11:
-        ImGui_ImplDX11_Init(static_cast<ID3D11Device*>(source.device),
-                            static_cast<ID3D11DeviceContext*>(source.context));
-        break;
-    case render_opengl: ImGui_ImplOpenGL3_Init(nullptr); break;  // the back end's GLSL version
-    default: return;
+    if (!render_back_end(source.api).set_up(source)) {
+        return;
     }
     std::lock_guard hold(source_lock);
     current = source;
@@ -183,17 +137,6 @@ IUnknown* move_overlay(const FrameSource& source, void* key) {
     window_lost = false;
     overlay_ready = current.api != render_none;
     return old_device;
-}
-
-// The back end makes it anew from the atlas at its next new frame.
-void drop_font_texture() {
-    switch (active_render_api) {
-    case render_d3d9: ImGui_ImplDX9_InvalidateDeviceObjects(); break;
-    case render_d3d10: ImGui_ImplDX10_InvalidateDeviceObjects(); break;
-    case render_d3d11: ImGui_ImplDX11_InvalidateDeviceObjects(); break;
-    case render_opengl: ImGui_ImplOpenGL3_DestroyDeviceObjects(); break;
-    default: break;
-    }
 }
 
 }  // namespace
@@ -278,7 +221,8 @@ ImDrawData* build_overlay_frame() {
     const bool window_shown = !overlay_hidden.load();
     wait_for_overlay_fonts();
     if (swap_in_rebuilt_overlay_fonts()) {
-        drop_font_texture();
+        // Made anew from the new atlas at the back end's next new frame.
+        render_back_end(active_render_api).invalidate();
     }
     // Under a toast alone the game's cursor stays the game's.
     ImGuiIO& io = ImGui::GetIO();
@@ -291,13 +235,7 @@ ImDrawData* build_overlay_frame() {
 }
 
 void begin_overlay_frame() {
-    switch (active_render_api) {
-    case render_d3d9: ImGui_ImplDX9_NewFrame(); break;
-    case render_d3d10: ImGui_ImplDX10_NewFrame(); break;
-    case render_d3d11: ImGui_ImplDX11_NewFrame(); break;
-    case render_opengl: ImGui_ImplOpenGL3_NewFrame(); break;
-    default: break;
-    }
+    render_back_end(active_render_api).new_frame();
     ImGui_ImplWin32_NewFrame();
     ImGui::NewFrame();
 }
@@ -309,4 +247,12 @@ ImDrawData* end_overlay_frame() {
     // Hidden: nothing to draw, and the back ends would still save and
     // restore the device's state, a costly round trip on some drivers.
     return draw_data->CmdListsCount == 0 ? nullptr : draw_data;
+}
+
+void run_overlay_frame(void* key, decltype(RenderBackEnd::render) render) {
+    std::lock_guard hold(dear_imgui_lock);
+    if (ImDrawData* data = build_overlay_frame()) {
+        (render ? render : render_back_end(active_render_api).render)(
+            key, data);
+    }
 }

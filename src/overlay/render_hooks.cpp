@@ -6,9 +6,7 @@
 
 #include <array>
 
-#include "imgui_impl_dx9.h"
-#include "imgui_impl_opengl3.h"
-#include "overlay/back_buffer_target.h"
+#include "overlay/back_end_d3d9.h"
 #include "overlay/game_window.h"
 #include "overlay/library_frames.h"
 #include "overlay/overlay_context.h"
@@ -92,96 +90,13 @@ bool hook_api(RenderApi api) {
     }
 }
 
-// A device with neither a focus window nor a window in its presentation
-// parameters draws into the game's main window.
-bool describe_d3d9_frame(void* key, FrameSource& source) {
-    auto* device = static_cast<IDirect3DDevice9*>(key);
-    D3DDEVICE_CREATION_PARAMETERS creation{};
-    device->GetCreationParameters(&creation);
-    source.window = creation.hFocusWindow;
-    if (source.window == nullptr) {
-        // A windowed device may be made without a focus window; its
-        // presentation parameters then name the window it draws into.
-        IDirect3DSwapChain9* swap_chain = nullptr;
-        D3DPRESENT_PARAMETERS parameters{};
-        if (SUCCEEDED(device->GetSwapChain(0, &swap_chain))) {
-            swap_chain->GetPresentParameters(&parameters);
-            swap_chain->Release();
-        }
-        source.window = parameters.hDeviceWindow ? parameters.hDeviceWindow : find_main_window();
-    }
-    source.api = render_d3d9;
-    source.device = device;
-    return true;
-}
-
-// d3d10.dll may be loaded in a game that presents with Direct3D 11 (and
-// Direct3D 10 devices also answer as Direct3D 11 ones on some systems): the
-// API of the hook that was bound is asked first. No reference is kept: the
-// swap chain keeps its device, and the device its immediate context.
-bool describe_dxgi_frame(void* key, FrameSource& source, RenderApi first) {
-    auto* swap_chain = static_cast<IDXGISwapChain*>(key);
-    DXGI_SWAP_CHAIN_DESC desc{};
-    swap_chain->GetDesc(&desc);
-    source.window = desc.OutputWindow ? desc.OutputWindow : find_main_window();
-    auto ask = [&](RenderApi api) {
-        const IID& wanted = api == render_d3d10 ? __uuidof(ID3D10Device) : __uuidof(ID3D11Device);
-        void* device = nullptr;
-        if (FAILED(swap_chain->GetDevice(wanted, &device))) {
-            return false;
-        }
-        source.api = api;
-        source.device = device;
-        if (api == render_d3d11) {
-            ID3D11DeviceContext* context = nullptr;
-            static_cast<ID3D11Device*>(device)->GetImmediateContext(&context);
-            source.context = context;
-            context->Release();
-        }
-        static_cast<IUnknown*>(device)->Release();
-        return true;
-    };
-    return first == render_d3d10 ? ask(render_d3d10) || ask(render_d3d11)
-                                 : ask(render_d3d11) || ask(render_d3d10);
-}
-
-bool describe_d3d10_frame(void* key, FrameSource& source) {
-    return describe_dxgi_frame(key, source, render_d3d10);
-}
-
-bool describe_d3d11_frame(void* key, FrameSource& source) {
-    return describe_dxgi_frame(key, source, render_d3d11);
-}
-
-// The plug-in imports no render API's module: opengl32.dll's function is
-// looked up, once the game's frames show it is loaded.
-bool describe_opengl_frame(void* key, FrameSource& source) {
-    using CurrentContext = HGLRC(WINAPI*)();
-    static const auto current_context = reinterpret_cast<CurrentContext>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleA("opengl32.dll"), "wglGetCurrentContext")));
-    const HWND window = WindowFromDC(static_cast<HDC>(key));
-    source.window = window ? window : find_main_window();
-    source.api = render_opengl;
-    source.device = current_context ? current_context() : nullptr;
-    return source.device != nullptr;
-}
-
 HRESULT present_with_overlay(IDXGISwapChain* swap_chain, UINT sync_interval, UINT flags,
                              DescribeFrame describe, void* original) {
     // A test Present shows nothing: nothing is drawn for it.
     if ((flags & DXGI_PRESENT_TEST) == 0 && !is_library_present()) {
         const bool due = overlay_frame_due();
         if (overlay_takes_frame(swap_chain, describe, due) && due) {
-            run_overlay_frame([&](ImDrawData* data) {
-                const FrameSource& on = overlay_source();
-                if (on.api == render_d3d10) {
-                    render_d3d10_into_back_buffer(swap_chain, static_cast<ID3D10Device*>(on.device),
-                                                  data);
-                } else {
-                    render_d3d11_into_back_buffer(
-                        swap_chain, static_cast<ID3D11DeviceContext*>(on.context), data);
-                }
-            });
+            run_overlay_frame(swap_chain);
         }
     }
     PresentUnderWay under_way;
@@ -269,10 +184,11 @@ bool hook_opengl() {
 
 HRESULT WINAPI end_scene_detour(IDirect3DDevice9* device) {
     if (device != device_in_overlay_scene() && !is_library_present() &&
-        overlay_takes_frame(device, describe_d3d9_frame, false) && device != presenting_device &&
-        overlay_frame_due() && d3d9_renders_into_back_buffer(device)) {
+        overlay_takes_frame(device, d3d9_back_end.describe, false) &&
+        device != presenting_device && overlay_frame_due() &&
+        d3d9_renders_into_back_buffer(device)) {
         drawn_at_end_scene = true;
-        run_overlay_frame([](ImDrawData* data) { ImGui_ImplDX9_RenderDrawData(data); });
+        run_overlay_frame(device, render_d3d9_in_scene);
     }
     return reinterpret_cast<HRESULT(WINAPI*)(IDirect3DDevice9*)>(end_scene_original)(device);
 }
@@ -283,8 +199,7 @@ HRESULT WINAPI present_detour_d3d9(IDirect3DDevice9* device, const RECT* source,
     if (!is_library_present() && overlay_is_on(device)) {
         presenting_device = device;
         if (!drawn_at_end_scene && overlay_frame_due()) {
-            run_overlay_frame(
-                [&](ImDrawData* data) { render_d3d9_into_back_buffer(device, data); });
+            run_overlay_frame(device);
         }
         drawn_at_end_scene = false;
     }
@@ -304,7 +219,7 @@ HRESULT WINAPI reset_detour(IDirect3DDevice9* device, _D3DPRESENT_PARAMETERS_* p
             // Re-creating the objects uploads the font atlas: not while the
             // fonts' thread is still building it.
             wait_for_overlay_fonts();
-            ImGui_ImplDX9_InvalidateDeviceObjects();
+            d3d9_back_end.invalidate();
         }
     }
     const HRESULT result =
@@ -313,27 +228,27 @@ HRESULT WINAPI reset_detour(IDirect3DDevice9* device, _D3DPRESENT_PARAMETERS_* p
     {
         std::lock_guard hold(dear_imgui_lock);
         if (overlay_source().device == device) {
-            ImGui_ImplDX9_CreateDeviceObjects();  // also after a failed reset
+            d3d9_back_end.new_frame();  // the objects made anew, also after a failed reset
         }
     }
     return result;
 }
 
 HRESULT WINAPI present_detour_d3d10(IDXGISwapChain* swap_chain, UINT sync_interval, UINT flags) {
-    return present_with_overlay(swap_chain, sync_interval, flags, describe_d3d10_frame,
+    return present_with_overlay(swap_chain, sync_interval, flags, d3d10_back_end.describe,
                                 present_d3d10_original);
 }
 
 HRESULT WINAPI present_detour_d3d11(IDXGISwapChain* swap_chain, UINT sync_interval, UINT flags) {
-    return present_with_overlay(swap_chain, sync_interval, flags, describe_d3d11_frame,
+    return present_with_overlay(swap_chain, sync_interval, flags, d3d11_back_end.describe,
                                 present_d3d11_original);
 }
 
 BOOL WINAPI swap_buffers_detour(HDC device_context) {
     const bool due = overlay_frame_due();
-    if (!is_library_present() && overlay_takes_frame(device_context, describe_opengl_frame, due) &&
-        due) {
-        run_overlay_frame([](ImDrawData* data) { ImGui_ImplOpenGL3_RenderDrawData(data); });
+    if (!is_library_present() &&
+        overlay_takes_frame(device_context, opengl_back_end.describe, due) && due) {
+        run_overlay_frame(device_context);
     }
     PresentUnderWay under_way;
     return reinterpret_cast<BOOL(WINAPI*)(HDC)>(swap_buffers_original)(device_context);
