@@ -26,6 +26,9 @@
 //   codepage <the ANSI code page>     typed <what WM_CHAR brought the game, as UTF-8>
 //   bindings-changed, old-device, swap-chain, present-test, texture-scenes
 //                                     the render API's records (host_render.h)
+//   odd-state <kept|changed> <what changed>   states read back after Present
+//                                     (host_odd_state.h)
+//   device-calls <method> <count>     what hooks of Present made (host_device_calls.h)
 //   button-up, capture-changed, frame-wait    the mouse capture (host_capture.h)
 //   timeout <script line> <the condition of a wait that did not come true>
 //   heard <script line> <the tone, Hz, that ended an other-tone or steady wait>

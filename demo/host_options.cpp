@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "host_device_calls.h"
 #include "host_game_window.h"
 #include "host_report.h"
 #include "host_texture_scenes.h"
@@ -42,6 +43,12 @@ Options parse_options(int argc, char** argv) {
             render_quirks.no_focus_window = true;
         } else if (arg == "--unbind-targets") {
             render_quirks.unbind_targets = true;
+        } else if (arg == "--odd-state") {
+            render_quirks.odd_state = true;
+        } else if (arg == "--pure-device") {
+            render_quirks.pure_device = true;
+        } else if (arg == "--count-device-calls") {
+            count_device_calls = true;
         } else if (arg == "--foreign-end-scene-patch") {
             options.foreign_end_scene_patch = true;
         } else if (arg == "--game-sound") {
@@ -70,13 +77,21 @@ Options parse_options(int argc, char** argv) {
         fail(2, "usage: zyn_demo_host --script FILE [--report FILE] "
                 "[--api d3d9|d3d10|d3d11|opengl|none] [--no-plugin] [--occupy-plugin-base] [--size WIDTHxHEIGHT] "
                 "[--load-module DLL]... [--window-thread] [--mouse-storm FRAMES] [--render-late MS] "
-                "[--no-focus-window] [--unbind-targets] [--foreign-end-scene-patch] "
+                "[--no-focus-window] [--unbind-targets] [--odd-state] [--pure-device] "
+                "[--count-device-calls] "
+                "[--foreign-end-scene-patch] "
                 "[--game-sound] [--system-commands] [--capture-mouse] [--texture-scenes N] "
                 "[--refuse-devices MS] [--plugin-late FRAMES]");
     }
     const bool d3d9_at_start = options.api == HostRenderApi::D3D9 && options.render_late_ms < 0;
     if ((options.foreign_end_scene_patch || options.refuse_devices_ms >= 0) && !d3d9_at_start) {
         fail(2, "--foreign-end-scene-patch and --refuse-devices need --api d3d9, loaded at the start");
+    }
+    if (render_quirks.pure_device && options.api != HostRenderApi::D3D9) {
+        fail(2, "--pure-device needs --api d3d9");
+    }
+    if (render_quirks.odd_state && options.api == HostRenderApi::D3D10) {
+        fail(2, "--odd-state needs --api d3d9, d3d11 or opengl");
     }
     if (texture_scene_count > 0 && options.api != HostRenderApi::D3D9) {
         fail(2, "--texture-scenes needs --api d3d9");

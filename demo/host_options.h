@@ -3,7 +3,9 @@
 //   zyn_demo_host --script FILE [--report FILE] [--api API] [--no-plugin]
 //                 [--occupy-plugin-base] [--size WIDTHxHEIGHT] [--load-module DLL]...
 //                 [--window-thread] [--mouse-storm FRAMES] [--render-late MS]
-//                 [--no-focus-window] [--unbind-targets] [--foreign-end-scene-patch]
+//                 [--no-focus-window] [--unbind-targets] [--odd-state] [--pure-device]
+//                 [--count-device-calls]
+//                 [--foreign-end-scene-patch]
 //                 [--game-sound] [--system-commands] [--capture-mouse]
 //                 [--texture-scenes N] [--refuse-devices MS] [--plugin-late FRAMES]
 // --occupy-plugin-base takes the plug-in's preferred address first, so that
@@ -20,6 +22,12 @@
 //                        window exists
 //   --no-focus-window    Direct3D 9: the device is made without a focus window
 //   --unbind-targets     Direct3D 10 and 11: no target is bound at Present
+//   --odd-state          Direct3D 9, 11 and OpenGL: unusual states in place at
+//                        Present, read back after it (host_odd_state.h)
+//   --pure-device        Direct3D 9: a pure device, whose GetTransform tells
+//                        nothing, as Windows' does (host_odd_state.h)
+//   --count-device-calls Direct3D 9 and 11: what a hook of Present makes on the
+//                        device, counted (host_device_calls.h)
 //   --foreign-end-scene-patch   Direct3D 9: another tool has put a thunk that no
 //                        hooking engine can move in EndScene's place
 //   --game-sound         the game plays sound of its own (silence, through

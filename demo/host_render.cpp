@@ -1,5 +1,7 @@
 #include "host_render.h"
 
+#include "host_device_calls.h"
+#include "host_odd_state.h"
 #include "host_report.h"
 
 RenderQuirks render_quirks;
@@ -99,6 +101,8 @@ void report_renderer(HostRenderApi api) {
         break;
     default: break;
     }
+    report_odd_state();
+    report_device_calls();
 }
 
 bool render_frame(HostRenderApi api, const std::uint8_t rgb[3], Picture* picture) {

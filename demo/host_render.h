@@ -16,6 +16,8 @@ enum class HostRenderApi { None, D3D9, D3D10, D3D11, OpenGL };
 struct RenderQuirks {
     bool no_focus_window = false;  // Direct3D 9: the device is made without a focus window
     bool unbind_targets = false;   // Direct3D 10 and 11: no target bound at Present
+    bool odd_state = false;        // unusual states in place at Present (host_odd_state.h)
+    bool pure_device = false;      // Direct3D 9: a pure device (host_odd_state.h)
 };
 extern RenderQuirks render_quirks;
 

@@ -3,6 +3,9 @@
 #include <d3d10.h>
 #include <d3d11.h>
 
+#include <array>
+#include <cmath>
+
 #include "overlay/game_window.h"
 
 bool describe_dxgi_frame(void* key, FrameSource& source, RenderApi first) {
@@ -29,4 +32,39 @@ bool describe_dxgi_frame(void* key, FrameSource& source, RenderApi first) {
     };
     return first == render_d3d10 ? ask(render_d3d10) || ask(render_d3d11)
                                  : ask(render_d3d11) || ask(render_d3d10);
+}
+
+bool is_srgb_format(DXGI_FORMAT format) {
+    switch (format) {
+    case DXGI_FORMAT_R8G8B8A8_UNORM_SRGB:
+    case DXGI_FORMAT_B8G8R8A8_UNORM_SRGB:
+    case DXGI_FORMAT_B8G8R8X8_UNORM_SRGB:
+    case DXGI_FORMAT_BC1_UNORM_SRGB:
+    case DXGI_FORMAT_BC2_UNORM_SRGB:
+    case DXGI_FORMAT_BC3_UNORM_SRGB:
+    case DXGI_FORMAT_BC7_UNORM_SRGB:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void linearise_colours(ImDrawData* draw_data) {
+    static const auto linear = [] {
+        std::array<unsigned char, 256> table{};
+        for (int i = 0; i < 256; ++i) {
+            const double value = i / 255.0;
+            const double converted =
+                value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+            table[i] = static_cast<unsigned char>(std::lround(converted * 255.0));
+        }
+        return table;
+    }();
+    for (ImDrawList* list : draw_data->CmdLists) {
+        for (ImDrawVert& vertex : list->VtxBuffer) {
+            const ImU32 c = vertex.col;  // alpha is not converted
+            vertex.col = (c & 0xFF000000) | (ImU32(linear[(c >> 16) & 0xFF]) << 16) |
+                         (ImU32(linear[(c >> 8) & 0xFF]) << 8) | linear[c & 0xFF];
+        }
+    }
 }

@@ -1,17 +1,20 @@
 // What the Direct3D 10 and 11 back ends (overlay/back_end_d3d10.cpp,
 // back_end_d3d11.cpp) share: both present through a DXGI swap chain, and
-// draw into its back buffer, bound for the overlay's draw calls only,
-// whatever the game left bound. So the overlay shows also in games that copy
-// their picture into the back buffer or unbind their targets before
-// presenting, and never in a texture the game renders into. The game's own
-// targets are bound again afterwards, and the back ends put its viewports
-// back.
+// draw into its back buffer, bound alone (no depth buffer) for the overlay's
+// draw calls, whatever the game left bound. So the overlay shows also in
+// games that copy their picture into the back buffer or unbind their
+// targets before presenting, and never in a texture the game renders into.
+// The game's own view of the back buffer is drawn through where it is bound;
+// a view is made for the frame only where none is. The game's targets are
+// bound again afterwards, and the back ends put its viewports back.
 //
 //   describe_dxgi_frame(swap_chain, source, render_d3d11);
-//   render_into<ID3D11RenderTargetView, ID3D11DepthStencilView, 8>(context, view, draw);
+//   ID3D11RenderTargetView* view = back_buffer_target<...>(swap_chain, device, context);
 #pragma once
 
 #include <dxgi.h>
+
+#include <imgui.h>
 
 #include "overlay/render_back_end.h"
 
@@ -22,16 +25,41 @@
 // immediate context.
 bool describe_dxgi_frame(void* key, FrameSource& source, RenderApi first);
 
-// A view of the swap chain's back buffer, made with `device`; null when
-// there is none. The caller releases it.
-template <typename Texture, typename View, typename Device>
-View* back_buffer_view(IDXGISwapChain* swap_chain, Device* device) {
+// Whether colours written through a view of `format` are converted from
+// linear to sRGB.
+bool is_srgb_format(DXGI_FORMAT format);
+
+// Dear ImGui's colours are sRGB values: drawn through a view that converts,
+// they are given as the linear values it converts back to them.
+void linearise_colours(ImDrawData* draw_data);
+
+// A view of the swap chain's back buffer: the game's own bound one where it
+// is there, else one made with `device`; null when there is none. The
+// caller releases it.
+template <typename Resource, typename Texture, typename View, unsigned SLOTS, typename Device,
+          typename Context>
+View* back_buffer_target(IDXGISwapChain* swap_chain, Device* device, Context* context) {
     Texture* buffer = nullptr;
     if (FAILED(swap_chain->GetBuffer(0, __uuidof(Texture), reinterpret_cast<void**>(&buffer)))) {
         return nullptr;
     }
+    View* bound[SLOTS] = {};
+    context->OMGetRenderTargets(SLOTS, bound, nullptr);
     View* view = nullptr;
-    if (FAILED(device->CreateRenderTargetView(buffer, nullptr, &view))) {
+    for (View* candidate : bound) {
+        if (candidate == nullptr) {
+            continue;
+        }
+        Resource* resource = nullptr;
+        candidate->GetResource(&resource);
+        if (view == nullptr && resource == static_cast<Resource*>(buffer)) {
+            view = candidate;
+        } else {
+            candidate->Release();
+        }
+        resource->Release();
+    }
+    if (view == nullptr && FAILED(device->CreateRenderTargetView(buffer, nullptr, &view))) {
         view = nullptr;
     }
     buffer->Release();
@@ -39,18 +67,16 @@ View* back_buffer_view(IDXGISwapChain* swap_chain, Device* device) {
 }
 
 // Binds `target` alone for `draw`, then the game's targets as they were, and
-// lets go of the view. Without a target the overlay draws into the game's.
+// lets go of the view. Without a target the overlay draws into the game's
+// first one, without its depth buffer.
 template <typename View, typename DepthView, unsigned SLOTS, typename Context, typename Draw>
 void render_into(Context* context, View* target, Draw draw) {
-    if (target == nullptr) {
-        draw();
-        return;
-    }
     View* game_targets[SLOTS] = {};
     DepthView* game_depth = nullptr;
     context->OMGetRenderTargets(SLOTS, game_targets, &game_depth);
-    context->OMSetRenderTargets(1, &target, nullptr);
-    draw();
+    View* drawn_into = target ? target : game_targets[0];
+    context->OMSetRenderTargets(drawn_into ? 1 : 0, drawn_into ? &drawn_into : nullptr, nullptr);
+    draw(drawn_into);
     context->OMSetRenderTargets(SLOTS, game_targets, game_depth);
     for (View* game_target : game_targets) {
         if (game_target) {
@@ -60,5 +86,7 @@ void render_into(Context* context, View* target, Draw draw) {
     if (game_depth) {
         game_depth->Release();
     }
-    target->Release();
+    if (target) {
+        target->Release();
+    }
 }

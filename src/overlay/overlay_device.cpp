@@ -221,8 +221,7 @@ ImDrawData* build_overlay_frame() {
     const bool window_shown = !overlay_hidden.load();
     wait_for_overlay_fonts();
     if (swap_in_rebuilt_overlay_fonts()) {
-        // Made anew from the new atlas at the back end's next new frame.
-        render_back_end(active_render_api).invalidate();
+        render_back_end(active_render_api).fonts_changed();
     }
     // Under a toast alone the game's cursor stays the game's.
     ImGuiIO& io = ImGui::GetIO();

@@ -10,7 +10,7 @@ void render_nothing(void*, ImDrawData*) {}
 
 const RenderBackEnd no_back_end = {
     render_none, describe_nothing, set_up_nothing, release_nothing, do_nothing, do_nothing,
-    render_nothing,
+    do_nothing, render_nothing,
 };
 
 }  // namespace

@@ -49,10 +49,12 @@ struct RenderBackEnd {
     // messages: the reference returned, or null, is released by the caller
     // once the lock is released.
     IUnknown* (*release)(const FrameSource& source);
-    // The device objects dropped (the font texture with them), to be made anew
-    // from the atlas by the next new frame: before a device reset, after the
-    // atlas changed.
+    // Every device object dropped (the font texture with them), to be made
+    // anew by the next new frame: before a device reset.
     void (*invalidate)();
+    // The font texture made anew from the atlas, which changed; the rest,
+    // made once per device, is kept.
+    void (*fonts_changed)();
     // The renderer's part of a new Dear ImGui frame.
     void (*new_frame)();
     // Draws `draw_data` into the picture that the frame `key` presents.

@@ -8,9 +8,11 @@ it as the platform's documentation says a driver behaves.
     driver_scenarios.py --build BUILD_DIR SCENARIO
 """
 import os
+import shutil
+import struct
 import sys
 
-from scenario_support import (CLEAR_COLOUR, GRID, MENU_BAR, captured_sound, check,
+from scenario_support import (CLEAR_COLOUR, FONT_FILES, GRID, MENU_BAR, captured_sound, check,
                               clear_everywhere, frequency, loud_part, make_tone, pixel, read_png,
                               run_host, run_scenarios, text_lines)
 
@@ -92,7 +94,138 @@ def overlay_on_old_opengl(build, folder):
           "OpenGL 1.0: the music was not heard", run)
 
 
-SCENARIOS = [overlay_on_old_opengl]
+# The menu bar with its text, at 800x600, and points of its background.
+MENU_BAR_BOX = (0, 0, 800, 20)
+MENU_BAR_BACKGROUND = [(x, 5) for x in range(400, 800, 50)]
+SRGB_ROUNDING = 4
+
+
+def crop(image, box):
+    left, top, right, bottom = box
+    return [image[2][y][left * 3:right * 3] for y in range(top, bottom)]
+
+
+def shown_picture(build, folder, api, options):
+    """The picture with the control window shown, and the run."""
+    os.makedirs(folder)
+    run = run_host(build, folder, """
+        wait until subclassed
+        press F11
+        wait until drawn 795 5     # the menu bar
+        wait 5 frames
+        screenshot shown.png
+    """, options=["--api", api, *options], game=None)
+    started(run, f"{api} {' '.join(options)}")
+    return read_png(os.path.join(folder, "shown.png")), run
+
+
+def overlay_leaves_the_games_state(build, folder):
+    """The game presents with unusual states in place (sRGB writes and back
+    buffers, colour writes of one channel, texture transforms, a compute
+    shader and a depth buffer bound, pixels to unpack from a bound buffer,
+    its own framebuffer bound), and on a pure Direct3D 9 device whose
+    GetTransform tells nothing: the control window looks as it does on a
+    plain device, and every state reads back after Present as the game set
+    it."""
+    cases = [("d3d9", ["--odd-state"]), ("d3d9", ["--pure-device"]),
+             ("d3d11", ["--odd-state"]), ("opengl", ["--odd-state"])]
+    plain = {}
+    plain_image = {}
+    for api, options in cases:
+        if api not in plain:
+            plain_image[api] = shown_picture(build, os.path.join(folder, api), api, [])[0]
+            plain[api] = crop(plain_image[api], MENU_BAR_BOX)
+        what = f"{api} {' '.join(options)}"
+        image, run = shown_picture(build, os.path.join(folder, what.replace(" ", "")), api,
+                                   options)
+        check(run.records("odd-state") == [["kept", ""]],
+              f"{what}: the states read back were {run.records('odd-state')}", run)
+        if api == "d3d11":
+            # Its back buffer is an sRGB one: Dear ImGui's colours come out
+            # right, dark ones a level or two off (they are given as linear
+            # 8-bit values), and where they are translucent the hardware
+            # blends them in linear light, as it does on such a target.
+            same = (text_lines(image, *MENU_BAR_BOX) == text_lines(plain_image[api], *MENU_BAR_BOX)
+                    and all(max(abs(a - b) for a, b in zip(pixel(image, *at),
+                                                           pixel(plain_image[api], *at)))
+                            <= SRGB_ROUNDING for at in MENU_BAR_BACKGROUND))
+        else:
+            same = crop(image, MENU_BAR_BOX) == plain[api]
+        check(same, f"{what}: the menu bar differs from a plain device's", run)
+
+
+def overlay_without_a_shader_compiler(build, folder):
+    """Stock Windows 7 has no d3dcompiler_47.dll (Wine is told to have none
+    either): under Direct3D 11 the toast and the control window are drawn all
+    the same, with the shaders the plug-in brings compiled. (Wine's own
+    d3d10.dll needs that compiler, so Direct3D 10, whose shaders come the same
+    way, cannot be shown without it here.)"""
+    for api in ["d3d11"]:
+        case = os.path.join(folder, api)
+        make_music(case)
+        run = run_host(build, case, f"""
+            wait until drawn {TOAST_CORNER[0]} {TOAST_CORNER[1]}
+            screenshot toast.png
+            press F11
+            wait until drawn 795 5     # the menu bar
+        """, options=["--api", api], game=None,
+                       env={"ZYN_EXTRA_DLLOVERRIDES": "d3dcompiler_47=d"})
+        started(run, api)
+        toast = text_lines(read_png(os.path.join(case, "toast.png")), 300, 520, 790, 590)
+        check(len(toast) == 1, f"{api}: lines of the toast: {toast}", run)
+
+
+def make_tagged_tone(path, artist, title):
+    """A tone whose RIFF INFO chunk carries the artist and the title, in UTF-8."""
+    make_tone(path, 30, 440)
+    with open(path, "rb") as wav:
+        data = bytearray(wav.read())
+
+    def field(name, text):
+        value = text.encode() + b"\0"
+        return name + struct.pack("<I", len(value)) + value + b"\0" * (len(value) % 2)
+
+    info = b"INFO" + field(b"IART", artist) + field(b"INAM", title)
+    data += b"LIST" + struct.pack("<I", len(info)) + info
+    data[4:8] = struct.pack("<I", len(data) - 8)
+    with open(path, "wb") as wav:
+        wav.write(data)
+
+
+SHOWN_FRAMES = 30
+
+
+def overlay_makes_once_per_device(build, folder):
+    """While the control window shows, frame after frame, and across a font
+    atlas made anew for letters that only a track's tags have (Greek here),
+    the overlay makes its state block (Direct3D 9), its shaders and any view
+    of the back buffer (Direct3D 11) once per device, not at every frame nor
+    at the new atlas."""
+    music = os.path.join(folder, "Music")
+    os.makedirs(music)
+    make_tagged_tone(os.path.join(music, "01.wav"), "Band", "\u03a9mega")
+    fonts = os.path.join(folder, "zyn", "fonts")
+    os.makedirs(fonts)
+    for font, name in FONT_FILES:
+        shutil.copy(font, os.path.join(fonts, name))
+    for api, most in [("d3d9", {"CreateStateBlock": 1}),
+                      ("d3d11", {"CreateRenderTargetView": 0, "CreateVertexShader": 1,
+                                 "CreatePixelShader": 1})]:
+        run = run_host(build, folder, f"""
+            wait until drawn {TOAST_CORNER[0]} {TOAST_CORNER[1]}   # its letters are there
+            press F11
+            wait until drawn 795 5
+            wait {SHOWN_FRAMES} frames
+        """, options=["--api", api, "--count-device-calls"], game=None)
+        started(run, api)
+        calls = {name: int(count) for name, count in run.records("device-calls")}
+        check(set(calls) == set(most) and all(calls[name] <= most[name] for name in most),
+              f"{api}: made {calls} over {SHOWN_FRAMES} frames and a new atlas, not at most "
+              f"{most}", run)
+
+
+SCENARIOS = [overlay_on_old_opengl, overlay_leaves_the_games_state,
+             overlay_without_a_shader_compiler, overlay_makes_once_per_device]
 
 if __name__ == "__main__":
     sys.exit(run_scenarios(SCENARIOS))
