@@ -32,6 +32,9 @@ LRESULT CALLBACK game_window_procedure(HWND window, UINT message, WPARAM wparam,
 // null when it cannot be made.
 HWND create_game_window(int width, int height);
 
+// The window made `width` by `height` client pixels.
+void resize_game_window(HWND window, int width, int height);
+
 // A key's press or release, as the system sends it: with Alt held the keys
 // are system keys, and repeats and releases carry their bits.
 void post_key(HWND window, unsigned key, bool down);

@@ -15,6 +15,7 @@
 //   resume <eax> <ebx> <ecx> <edx> <esi> <edi> <ebp> <esp offset> <flags> <stack marker>
 //   variable <address> <value>        screenshot <file> <saved|failed>
 //   audio <format> <capture file>     frames <count>     reset <result of the device reset>
+//   resize <result of the picture's resize>
 //   console-window <title> <0|1 visible>   console <a line of the plug-in's console>
 //   plugin-base <address> <preferred address>   plugin-after-startup <loaded|unloaded>
 //   region <unchanged|changed: the game's image after the start-up>
@@ -213,8 +214,9 @@ int main(int argc, char** argv) {
 
     capture_on_window_thread(options.window_thread);
     HWND window = options.window_thread
-                      ? create_window_on_own_thread(create_game_window, options.width, options.height)
-                      : create_game_window(options.width, options.height);
+                      ? create_window_on_own_thread(create_game_window, options.window_width,
+                                                    options.window_height)
+                      : create_game_window(options.window_width, options.window_height);
     if (!window) {
         fail(3, "cannot create the game window");
     }
@@ -335,13 +337,25 @@ int main(int argc, char** argv) {
                 }
                 close_renderer(options.api, false);
                 DestroyWindow(window);
-                window = create_game_window(options.width, options.height);
+                window = create_game_window(options.window_width, options.window_height);
                 if (!window ||
                     !open_renderer(options.api, window, options.width, options.height, error)) {
                     render_failed();
                 }
                 watch_window_procedure(window, game_window_procedure);
                 watch_game_under_message_boxes(window);
+                break;
+            case StepKind::Resize:
+                options.width = static_cast<int>(step.numbers[0]);
+                options.height = static_cast<int>(step.numbers[1]);
+                if (step.text.empty()) {
+                    options.window_width = options.width;
+                    options.window_height = options.height;
+                    resize_game_window(window, options.width, options.height);
+                }
+                add_report({"resize", hex(static_cast<std::uint32_t>(
+                                          resize_renderer(options.api, options.width,
+                                                          options.height)))});
                 break;
             case StepKind::NewSwapChain:
                 new_flip_swap_chain(options.api);

@@ -63,11 +63,12 @@ Options parse_options(int argc, char** argv) {
             options.refuse_devices_ms = std::atoi(value().c_str());
         } else if (arg == "--plugin-late") {
             options.plugin_late_frames = std::atoi(value().c_str());
-        } else if (arg == "--size") {
-            if (std::sscanf(value().c_str(), "%dx%d", &options.width, &options.height) != 2 ||
-                options.width < 64 || options.height < 64 || options.width > 4096 ||
-                options.height > 4096) {
-                fail(2, "--size takes WIDTHxHEIGHT, each 64 to 4096");
+        } else if (arg == "--size" || arg == "--window-size") {
+            int& width = arg == "--size" ? options.width : options.window_width;
+            int& height = arg == "--size" ? options.height : options.window_height;
+            if (std::sscanf(value().c_str(), "%dx%d", &width, &height) != 2 || width < 64 ||
+                height < 64 || width > 4096 || height > 4096) {
+                fail(2, arg + " takes WIDTHxHEIGHT, each 64 to 4096");
             }
         } else {
             fail(2, "unknown option '" + arg + "'");
@@ -76,12 +77,19 @@ Options parse_options(int argc, char** argv) {
     if (options.script_file.empty()) {
         fail(2, "usage: zyn_demo_host --script FILE [--report FILE] "
                 "[--api d3d9|d3d10|d3d11|opengl|none] [--no-plugin] [--occupy-plugin-base] [--size WIDTHxHEIGHT] "
+                "[--window-size WIDTHxHEIGHT] "
                 "[--load-module DLL]... [--window-thread] [--mouse-storm FRAMES] [--render-late MS] "
                 "[--no-focus-window] [--unbind-targets] [--odd-state] [--pure-device] "
                 "[--count-device-calls] "
                 "[--foreign-end-scene-patch] "
                 "[--game-sound] [--system-commands] [--capture-mouse] [--texture-scenes N] "
                 "[--refuse-devices MS] [--plugin-late FRAMES]");
+    }
+    if (options.window_width == 0) {
+        options.window_width = options.width;
+        options.window_height = options.height;
+    } else if (options.api == HostRenderApi::OpenGL) {
+        fail(2, "--window-size needs a render API with a back buffer of its own");
     }
     const bool d3d9_at_start = options.api == HostRenderApi::D3D9 && options.render_late_ms < 0;
     if ((options.foreign_end_scene_patch || options.refuse_devices_ms >= 0) && !d3d9_at_start) {

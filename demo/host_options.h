@@ -1,7 +1,8 @@
 // The demo host's command line.
 //
 //   zyn_demo_host --script FILE [--report FILE] [--api API] [--no-plugin]
-//                 [--occupy-plugin-base] [--size WIDTHxHEIGHT] [--load-module DLL]...
+//                 [--occupy-plugin-base] [--size WIDTHxHEIGHT] [--window-size WIDTHxHEIGHT]
+//                 [--load-module DLL]...
 //                 [--window-thread] [--mouse-storm FRAMES] [--render-late MS]
 //                 [--no-focus-window] [--unbind-targets] [--odd-state] [--pure-device]
 //                 [--count-device-calls]
@@ -10,7 +11,10 @@
 //                 [--texture-scenes N] [--refuse-devices MS] [--plugin-late FRAMES]
 // --occupy-plugin-base takes the plug-in's preferred address first, so that
 // it is loaded (relocated) elsewhere.
-// API is d3d9 (the default), d3d10, d3d11, opengl or none.
+// API is d3d9 (the default), d3d10, d3d11, opengl or none. --size is the
+// picture's (the back buffer's, 800x600 by default), --window-size the
+// window's client area, where the picture is shown stretched (OpenGL's
+// picture is always its window's).
 // Ways of real games the host can take on:
 //   --load-module DLL    DLL is loaded before the plug-in, beside the render API
 //                        (d3d10.dll in a Direct3D 11 game, vulkan-1.dll, ...)
@@ -58,8 +62,10 @@ struct Options {
     HostRenderApi api = HostRenderApi::D3D9;
     bool load_plugin = true;
     bool occupy_plugin_base = false;
-    int width = 800;
+    int width = 800;  // the picture's
     int height = 600;
+    int window_width = 0;  // the window's client area; the picture's size when 0
+    int window_height = 0;
     std::vector<std::string> modules;
     bool window_thread = false;
     int mouse_storm_frames = 0;

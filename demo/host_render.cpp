@@ -62,6 +62,16 @@ long reset_renderer(HostRenderApi api) {
     }
 }
 
+long resize_renderer(HostRenderApi api, int width, int height) {
+    switch (api) {
+    case HostRenderApi::D3D9: return d3d9_resize(width, height);
+    case HostRenderApi::D3D10: return d3d10_resize(width, height);
+    case HostRenderApi::D3D11: return d3d11_resize(width, height);
+    case HostRenderApi::OpenGL: opengl_resize(width, height); return 0;
+    default: return 0;
+    }
+}
+
 void close_renderer(HostRenderApi api, bool keep_old) {
     switch (api) {
     case HostRenderApi::D3D9: d3d9_close(keep_old); break;

@@ -48,6 +48,11 @@ bool render_frame(HostRenderApi api, const std::uint8_t rgb[3], Picture* picture
 // result code.
 long reset_renderer(HostRenderApi api);
 
+// The picture made `width` by `height` pixels: the Direct3D 9 device reset
+// with back buffers of that size, the swap chain's buffers resized to it,
+// OpenGL's viewport set to it. The API's result code.
+long resize_renderer(HostRenderApi api, int width, int height);
+
 // Lets go of everything the game holds of its device, its swap chain or its
 // OpenGL context, as a game does at a change of its settings or after a lost
 // device, before it opens the renderer anew. With `keep_old` the host keeps
@@ -79,11 +84,12 @@ void report_renderer(HostRenderApi api);
 bool d3d9_open(HWND window, int width, int height, std::string& error);
 bool d3d9_frame(const std::uint8_t rgb[3], Picture* picture);
 long d3d9_reset();
+long d3d9_resize(int width, int height);
 void d3d9_close(bool keep_old);
 void d3d9_report();
 bool d3d10_open(HWND window, int width, int height, std::string& error);
 bool d3d10_frame(const std::uint8_t rgb[3], Picture* picture);
-long d3d10_resize();
+long d3d10_resize(int width = 0, int height = 0);
 int d3d10_bindings_changed();
 void d3d10_close(bool keep_old);
 long d3d10_new_swap_chain();
@@ -91,7 +97,7 @@ long d3d10_test_present(const std::uint8_t rgb[3]);
 void d3d10_report();
 bool d3d11_open(HWND window, int width, int height, std::string& error);
 bool d3d11_frame(const std::uint8_t rgb[3], Picture* picture);
-long d3d11_resize();
+long d3d11_resize(int width = 0, int height = 0);
 int d3d11_bindings_changed();
 void d3d11_close(bool keep_old);
 long d3d11_new_swap_chain();
@@ -100,3 +106,4 @@ void d3d11_report();
 bool opengl_open(HWND window, int width, int height, std::string& error);
 bool opengl_frame(const std::uint8_t rgb[3], Picture* picture);
 void opengl_close();
+void opengl_resize(int width, int height);

@@ -113,12 +113,17 @@ bool d3d10_open(HWND window, int width, int height, std::string& error) {
     return true;
 }
 
-long d3d10_resize() {
+long d3d10_resize(int width, int height) {
     // The game lets go of its own view of the old buffers first.
     device->OMSetRenderTargets(0, nullptr, nullptr);
     target->Release();
     target = nullptr;
-    HRESULT result = swap_chain->ResizeBuffers(0, 0, 0, DXGI_FORMAT_UNKNOWN, 0);
+    HRESULT result = swap_chain->ResizeBuffers(0, width, height, DXGI_FORMAT_UNKNOWN, 0);
+    if (width > 0 && height > 0) {
+        viewport.Width = static_cast<UINT>(width);
+        viewport.Height = static_cast<UINT>(height);
+        device->RSSetViewports(1, &viewport);
+    }
     make_target();
     return result;
 }

@@ -153,10 +153,15 @@ bool d3d11_open(HWND window, int width, int height, std::string& error) {
     return true;
 }
 
-long d3d11_resize() {
+long d3d11_resize(int width, int height) {
     // The game lets go of its own view of the old buffers first.
     release_target();
-    HRESULT result = swap_chain->ResizeBuffers(0, 0, 0, DXGI_FORMAT_UNKNOWN, 0);
+    HRESULT result = swap_chain->ResizeBuffers(0, width, height, DXGI_FORMAT_UNKNOWN, 0);
+    if (width > 0 && height > 0) {
+        viewport.Width = static_cast<float>(width);
+        viewport.Height = static_cast<float>(height);
+        context->RSSetViewports(1, &viewport);
+    }
     make_target();
     return result;
 }

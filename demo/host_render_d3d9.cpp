@@ -103,6 +103,12 @@ long d3d9_reset() {
     return result;
 }
 
+long d3d9_resize(int width, int height) {
+    device_params.BackBufferWidth = width;
+    device_params.BackBufferHeight = height;
+    return d3d9_reset();
+}
+
 void d3d9_close(bool keep_old) {
     release_texture_scenes();
     if (keep_old && old_device == nullptr) {

@@ -111,6 +111,13 @@ void opengl_close() {
     device_context = nullptr;
 }
 
+// The window's framebuffer follows its client area.
+void opengl_resize(int width, int height) {
+    frame_width = width;
+    frame_height = height;
+    gl.viewport(0, 0, width, height);
+}
+
 bool opengl_frame(const std::uint8_t rgb[3], Picture* picture) {
     if (render_quirks.odd_state) {
         draw_into_window_opengl();

@@ -60,6 +60,10 @@
 //   new-swap-chain               Direct3D 10 and 11: the swap chain made again, with
 //                                the flip model
 //   present-test                 Direct3D 10 and 11: a Present with DXGI_PRESENT_TEST
+//   resize [picture] W H         the game's window made W by H client pixels, and its
+//                                picture with it (a Direct3D 9 reset, new buffers of
+//                                a swap chain, OpenGL's viewport); with "picture" the
+//                                picture alone, shown stretched over the window
 //   quit                         (also implied at the end of the script)
 #pragma once
 
@@ -70,7 +74,7 @@
 enum class StepKind {
     Package, Flow, KeyDown, KeyUp, KeyPress, KeyRepeat, Type, SysCommand, AppCommand, Mouse, Click, Drag, Wheel,
     WaitFrames, Measure, Memory, WaitMilliseconds, WaitUntil, Screenshot, RunGameCode, Reset, Quit,
-    WindowCommand, RecreateDevice, RecreateWindow, NewSwapChain, PresentTest,
+    WindowCommand, RecreateDevice, RecreateWindow, NewSwapChain, PresentTest, Resize,
 };
 
 enum class WaitCondition {

@@ -45,6 +45,8 @@ void fonts_changed() {
 
 void new_frame() { ImGui_ImplDX10_NewFrame(); }
 
+bool picture(void* key, PictureFrame& frame) { return dxgi_picture(key, frame); }
+
 void render(void* key, ImDrawData* draw_data) {
     auto* target = back_buffer_target<ID3D10Resource, ID3D10Texture2D, ID3D10RenderTargetView,
                                       D3D10_SIMULTANEOUS_RENDER_TARGET_COUNT>(
@@ -66,5 +68,6 @@ void render(void* key, ImDrawData* draw_data) {
 }  // namespace
 
 const RenderBackEnd d3d10_back_end = {
-    render_d3d10, describe, set_up, release, invalidate, fonts_changed, new_frame, render,
+    render_d3d10, describe,  set_up, release, invalidate, fonts_changed, new_frame, picture,
+    render,
 };

@@ -75,6 +75,8 @@ void fonts_changed() {
 
 void new_frame() { ImGui_ImplDX11_NewFrame(); }
 
+bool picture(void* key, PictureFrame& frame) { return dxgi_picture(key, frame); }
+
 void render(void* key, ImDrawData* draw_data) {
     auto* target = back_buffer_target<ID3D11Resource, ID3D11Texture2D, ID3D11RenderTargetView,
                                       D3D11_SIMULTANEOUS_RENDER_TARGET_COUNT>(
@@ -106,5 +108,6 @@ void render(void* key, ImDrawData* draw_data) {
 }  // namespace
 
 const RenderBackEnd d3d11_back_end = {
-    render_d3d11, describe, set_up, release, invalidate, fonts_changed, new_frame, render,
+    render_d3d11, describe,  set_up, release, invalidate, fonts_changed, new_frame, picture,
+    render,
 };

@@ -261,6 +261,28 @@ void fonts_changed() { ImGui_ImplDX9_InvalidateDeviceObjects(); }
 
 void new_frame() { ImGui_ImplDX9_NewFrame(); }
 
+// The back buffer of swap chain 0, shown in the device window of its
+// presentation parameters (or the focus window where it names none).
+bool picture(void* key, PictureFrame& frame) {
+    auto* device = static_cast<IDirect3DDevice9*>(key);
+    IDirect3DSwapChain9* swap_chain = nullptr;
+    if (FAILED(device->GetSwapChain(0, &swap_chain))) {
+        return false;
+    }
+    D3DPRESENT_PARAMETERS parameters{};
+    swap_chain->GetPresentParameters(&parameters);
+    swap_chain->Release();
+    frame.window = parameters.hDeviceWindow;
+    if (frame.window == nullptr) {
+        D3DDEVICE_CREATION_PARAMETERS creation{};
+        device->GetCreationParameters(&creation);
+        frame.window = creation.hFocusWindow;
+    }
+    frame.width = static_cast<int>(parameters.BackBufferWidth);
+    frame.height = static_cast<int>(parameters.BackBufferHeight);
+    return frame.window != nullptr;
+}
+
 // At Present: in a scene of the overlay's own, with the back buffer of the
 // device's swap chain 0 as render target 0, whatever the game left bound. The
 // game's own target is bound again afterwards, and its viewport (which
@@ -298,7 +320,8 @@ void render(void* key, ImDrawData* draw_data) {
 }  // namespace
 
 const RenderBackEnd d3d9_back_end = {
-    render_d3d9, describe, set_up, release, invalidate, fonts_changed, new_frame, render,
+    render_d3d9, describe,  set_up, release, invalidate, fonts_changed, new_frame, picture,
+    render,
 };
 
 IDirect3DDevice9* device_in_overlay_scene() { return scene_device; }

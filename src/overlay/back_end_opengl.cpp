@@ -222,6 +222,19 @@ void new_frame() {
     }
 }
 
+// The window's framebuffer is as large as the client area of the device
+// context's window.
+bool picture(void* key, PictureFrame& frame) {
+    frame.window = WindowFromDC(static_cast<HDC>(key));
+    RECT client{};
+    if (frame.window == nullptr || !GetClientRect(frame.window, &client)) {
+        return false;
+    }
+    frame.width = client.right;
+    frame.height = client.bottom;
+    return true;
+}
+
 void render(void*, ImDrawData* draw_data) {
     const int game_framebuffer =
         gl.bind_framebuffer ? integer(GL_DRAW_FRAMEBUFFER_BINDING_NAME) : 0;
@@ -248,5 +261,6 @@ void render(void*, ImDrawData* draw_data) {
 }  // namespace
 
 const RenderBackEnd opengl_back_end = {
-    render_opengl, describe, set_up, release, invalidate, fonts_changed, new_frame, render,
+    render_opengl, describe,  set_up, release, invalidate, fonts_changed, new_frame, picture,
+    render,
 };

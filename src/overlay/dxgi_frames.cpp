@@ -34,6 +34,17 @@ bool describe_dxgi_frame(void* key, FrameSource& source, RenderApi first) {
                                  : ask(render_d3d11) || ask(render_d3d10);
 }
 
+bool dxgi_picture(void* key, PictureFrame& frame) {
+    DXGI_SWAP_CHAIN_DESC desc{};
+    if (FAILED(static_cast<IDXGISwapChain*>(key)->GetDesc(&desc))) {
+        return false;
+    }
+    frame.window = desc.OutputWindow;
+    frame.width = static_cast<int>(desc.BufferDesc.Width);
+    frame.height = static_cast<int>(desc.BufferDesc.Height);
+    return frame.window != nullptr;
+}
+
 bool is_srgb_format(DXGI_FORMAT format) {
     switch (format) {
     case DXGI_FORMAT_R8G8B8A8_UNORM_SRGB:

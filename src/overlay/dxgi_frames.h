@@ -25,6 +25,9 @@
 // immediate context.
 bool describe_dxgi_frame(void* key, FrameSource& source, RenderApi first);
 
+// The swap chain's buffers, shown in its output window.
+bool dxgi_picture(void* key, PictureFrame& frame);
+
 // Whether colours written through a view of `format` are converted from
 // linear to sRGB.
 bool is_srgb_format(DXGI_FORMAT format);

@@ -214,7 +214,7 @@ void overlay_window_destroyed(HWND window) {
     window_lost = true;
 }
 
-ImDrawData* build_overlay_frame() {
+ImDrawData* build_overlay_frame(void* key) {
     if (!overlay_ready.load()) {
         return nullptr;
     }
@@ -227,15 +227,19 @@ ImDrawData* build_overlay_frame() {
     ImGuiIO& io = ImGui::GetIO();
     io.ConfigFlags = window_shown ? io.ConfigFlags & ~ImGuiConfigFlags_NoMouseCursorChange
                                   : io.ConfigFlags | ImGuiConfigFlags_NoMouseCursorChange;
-    begin_overlay_frame();
+    begin_overlay_frame(key);
     draw_control_window();
     draw_now_playing_toast();
     return end_overlay_frame();
 }
 
-void begin_overlay_frame() {
-    render_back_end(active_render_api).new_frame();
+void begin_overlay_frame(void* key) {
+    const RenderBackEnd& back_end = render_back_end(active_render_api);
+    back_end.new_frame();
     ImGui_ImplWin32_NewFrame();
+    if (PictureFrame picture; back_end.picture(key, picture)) {
+        lay_out_in_picture(picture, game_window);
+    }
     ImGui::NewFrame();
 }
 
@@ -250,7 +254,7 @@ ImDrawData* end_overlay_frame() {
 
 void run_overlay_frame(void* key, decltype(RenderBackEnd::render) render) {
     std::lock_guard hold(dear_imgui_lock);
-    if (ImDrawData* data = build_overlay_frame()) {
+    if (ImDrawData* data = build_overlay_frame(key)) {
         (render ? render : render_back_end(active_render_api).render)(
             key, data);
     }

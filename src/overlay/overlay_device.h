@@ -66,13 +66,15 @@ bool overlay_frame_due();
 // back end lets go of it, and the next source that presents is taken.
 void overlay_window_destroyed(HWND window);
 
-// Dear ImGui's frame for the control window and the toast, under the lock;
-// the draw data to render, or null when there is nothing to draw or the
-// overlay was let go of meanwhile.
-ImDrawData* build_overlay_frame();
+// Dear ImGui's frame for the control window and the toast, laid out in the
+// picture that the frame `key` presents, under the lock; the draw data to
+// render, or null when there is nothing to draw or the overlay was let go of
+// meanwhile.
+ImDrawData* build_overlay_frame(void* key);
 
-// The back end's new frame, Win32's and Dear ImGui's.
-void begin_overlay_frame();
+// The back end's new frame, Win32's and Dear ImGui's, in the picture of the
+// frame `key` (overlay/picture_layout.h).
+void begin_overlay_frame(void* key);
 // EndFrame and Render; the draw data, or null when it holds nothing.
 ImDrawData* end_overlay_frame();
 

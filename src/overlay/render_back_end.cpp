@@ -6,11 +6,12 @@ bool describe_nothing(void*, FrameSource&) { return false; }
 bool set_up_nothing(const FrameSource&) { return false; }
 IUnknown* release_nothing(const FrameSource&) { return nullptr; }
 void do_nothing() {}
+bool no_picture(void*, PictureFrame&) { return false; }
 void render_nothing(void*, ImDrawData*) {}
 
 const RenderBackEnd no_back_end = {
-    render_none, describe_nothing, set_up_nothing, release_nothing, do_nothing, do_nothing,
-    do_nothing, render_nothing,
+    render_none,  describe_nothing, set_up_nothing, release_nothing, do_nothing,
+    do_nothing,   do_nothing,       no_picture,     render_nothing,
 };
 
 }  // namespace

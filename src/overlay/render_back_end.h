@@ -21,6 +21,7 @@
 
 #include <imgui.h>
 
+#include "overlay/picture_layout.h"
 #include "overlay/render_kit.h"
 
 // Where a frame comes from. `device` is the IDirect3DDevice9, ID3D10Device or
@@ -57,6 +58,9 @@ struct RenderBackEnd {
     void (*fonts_changed)();
     // The renderer's part of a new Dear ImGui frame.
     void (*new_frame)();
+    // The size of the picture that the frame `key` presents, and the window
+    // it is shown in; false when it cannot be told.
+    bool (*picture)(void* key, PictureFrame& frame);
     // Draws `draw_data` into the picture that the frame `key` presents.
     void (*render)(void* key, ImDrawData* draw_data);
 };

@@ -14,7 +14,7 @@ import sys
 
 from scenario_support import (CLEAR_COLOUR, FONT_FILES, GRID, MENU_BAR, captured_sound, check,
                               clear_everywhere, frequency, loud_part, make_tone, pixel, read_png,
-                              run_host, run_scenarios, text_lines)
+                              run_host, run_scenarios, text_lines, tones_in_turn)
 
 NAME = "Band - Song"
 # Inside the toast, by the bottom right corner of an 800x600 picture.
@@ -112,7 +112,8 @@ def shown_picture(build, folder, api, options):
         wait until subclassed
         press F11
         wait until drawn 795 5     # the menu bar
-        wait 5 frames
+        mouse 600 400
+        wait until drawn 601 406   # the cursor Dear ImGui draws, away from the bar
         screenshot shown.png
     """, options=["--api", api, *options], game=None)
     started(run, f"{api} {' '.join(options)}")
@@ -224,8 +225,72 @@ def overlay_makes_once_per_device(build, folder):
               f"{most}", run)
 
 
+def the_toast_follows_a_resize(build, folder):
+    """The game's window and picture are made smaller, then larger, while it
+    runs; then the picture alone smaller again, in the larger window: the
+    next track's toast shows in the new picture's bottom right corner, whole,
+    on every render API (OpenGL's picture is always its window's)."""
+    for api in ["d3d9", "d3d10", "d3d11", "opengl"]:
+        case = os.path.join(folder, api)
+        for tone, name in [(330, "Band - Low"), (495, "Band - Mid"), (660, "Band - High")]:
+            make_music(case, seconds=60, tone=tone, name=name)
+        sizes = [("", 640, 480), ("", 960, 720)] + ([("picture", 720, 540)] if api != "opengl" else [])
+        script = [f"wait until drawn {TOAST_CORNER[0]} {TOAST_CORNER[1]}"]
+        for what, width, height in sizes:
+            script += [f"resize {what} {width} {height}", "appcommand 11",  # the next track
+                       f"wait until drawn {width - 20} {height - 20}",
+                       f"screenshot toast-{width}.png"]
+        run = run_host(build, case, "\n".join(script), options=["--api", api], game=None)
+        started(run, api)
+        for _, width, height in sizes:
+            image = read_png(os.path.join(case, f"toast-{width}.png"))
+            check((image[0], image[1]) == (width, height),
+                  f"{api}: the picture is {image[0]}x{image[1]}, not {width}x{height}", run)
+            lines = text_lines(image, width // 2, height - 80, width - 1, height - 1)
+            check(len(lines) == 1 and lines[0][3] < width - 16 and lines[0][1] < height - 16,
+                  f"{api}: the toast's text in the corner of {width}x{height}: {lines}", run)
+
+
+# Where the menu bar's items are in an 800x600 picture.
+ACTIONS = (36, 10)
+SKIP = (29, 77)
+
+
+def a_stretched_picture_takes_clicks_where_they_show(build, folder):
+    """An 800x600 back buffer shown stretched over a window of 1120x840: the
+    control window is laid out in the picture, and a click where Actions and
+    then Skip show on the screen skips to the next track (heard)."""
+    window = (1120, 840)
+
+    def on_screen(point):
+        return f"{point[0] * window[0] // 800} {point[1] * window[1] // 600}"
+
+    for api in ["d3d9", "d3d11"]:
+        case = os.path.join(folder, api)
+        for tone, name in [(330, "Band - Low"), (495, "Band - Mid"), (660, "Band - High")]:
+            make_music(case, seconds=120, tone=tone, name=name)
+        capture = os.path.join(case, "audio.raw")
+        run = run_host(build, case, f"""
+            wait until sound
+            wait until steady 500 ms
+            press F11
+            wait until drawn 795 5     # the menu bar, in the picture
+            click {on_screen(ACTIONS)}
+            wait until drawn {SKIP[0]} {SKIP[1]}
+            click {on_screen(SKIP)}
+            wait until other-tone
+            wait until captured 1000 ms
+        """, options=["--api", api, "--size", "800x600", "--window-size",
+                      f"{window[0]}x{window[1]}"],
+                       game=None, env={"ZYN_AUDIO_CAPTURE": capture})
+        started(run, api)
+        heard = tones_in_turn(captured_sound(capture), [330, 495, 660])
+        check(len(heard) == 2, f"{api}: heard {heard}, not a track and then the next", run)
+
+
 SCENARIOS = [overlay_on_old_opengl, overlay_leaves_the_games_state,
-             overlay_without_a_shader_compiler, overlay_makes_once_per_device]
+             overlay_without_a_shader_compiler, overlay_makes_once_per_device,
+             the_toast_follows_a_resize, a_stretched_picture_takes_clicks_where_they_show]
 
 if __name__ == "__main__":
     sys.exit(run_scenarios(SCENARIOS))
