@@ -218,8 +218,10 @@ ImDrawData* build_overlay_frame(void* key) {
     if (!overlay_ready.load()) {
         return nullptr;
     }
+    if (!overlay_fonts_ready()) {
+        return nullptr;  // the toast and the window show once their letters are there
+    }
     const bool window_shown = !overlay_hidden.load();
-    wait_for_overlay_fonts();
     if (swap_in_rebuilt_overlay_fonts()) {
         render_back_end(active_render_api).fonts_changed();
     }
@@ -254,6 +256,11 @@ ImDrawData* end_overlay_frame() {
 
 void run_overlay_frame(void* key, decltype(RenderBackEnd::render) render) {
     std::lock_guard hold(dear_imgui_lock);
+    // Another thread's frame may have moved the overlay since this one's
+    // source was found to be the overlay's.
+    if (!overlay_is_on(key)) {
+        return;
+    }
     if (ImDrawData* data = build_overlay_frame(key)) {
         (render ? render : render_back_end(active_render_api).render)(
             key, data);

@@ -210,28 +210,18 @@ HRESULT WINAPI present_detour_d3d9(IDirect3DDevice9* device, const RECT* source,
 }
 
 // Only for the overlay's device, whose back end holds objects that the reset
-// must not find. The game's Reset itself runs without the lock: it may send
-// the game's window messages.
+// must not find; the next frame that draws makes them anew, also after a
+// failed reset (and never waits for the font atlas). The game's Reset itself
+// runs without the lock: it may send the game's window messages.
 HRESULT WINAPI reset_detour(IDirect3DDevice9* device, _D3DPRESENT_PARAMETERS_* parameters) {
     {
         std::lock_guard hold(dear_imgui_lock);
         if (overlay_source().device == device) {
-            // Re-creating the objects uploads the font atlas: not while the
-            // fonts' thread is still building it.
-            wait_for_overlay_fonts();
             d3d9_back_end.invalidate();
         }
     }
-    const HRESULT result =
-        reinterpret_cast<HRESULT(WINAPI*)(IDirect3DDevice9*, D3DPRESENT_PARAMETERS*)>(
-            reset_original)(device, parameters);
-    {
-        std::lock_guard hold(dear_imgui_lock);
-        if (overlay_source().device == device) {
-            d3d9_back_end.new_frame();  // the objects made anew, also after a failed reset
-        }
-    }
-    return result;
+    return reinterpret_cast<HRESULT(WINAPI*)(IDirect3DDevice9*, D3DPRESENT_PARAMETERS*)>(
+        reset_original)(device, parameters);
 }
 
 HRESULT WINAPI present_detour_d3d10(IDXGISwapChain* swap_chain, UINT sync_interval, UINT flags) {
