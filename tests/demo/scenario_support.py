@@ -71,6 +71,16 @@ def run_host(build, folder, script, options=(), game="SPEED2.exe", plugin="zyn.x
     return Run(workdir, completed)
 
 
+def i386_way():
+    """How this machine runs 32-bit programs, as tools/setup-machine.sh chose:
+    "qemu" while its emulator entry is on, else "native"."""
+    try:
+        with open("/proc/sys/fs/binfmt_misc/zyn-qemu-i386") as entry:
+            return "qemu" if entry.readline().strip() == "enabled" else "native"
+    except OSError:
+        return "native"
+
+
 def check(condition, message, run=None):
     """Fails the scenario with the message, and the host's run when given."""
     if not condition:
