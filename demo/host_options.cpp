@@ -53,6 +53,11 @@ Options parse_options(int argc, char** argv) {
             options.foreign_end_scene_patch = true;
         } else if (arg == "--game-sound") {
             options.game_sound = true;
+        } else if (arg == "--game-tone") {
+            options.game_tone_hz = std::atoi(value().c_str());
+            if (options.game_tone_hz <= 0) {
+                fail(2, "--game-tone needs a frequency in Hz");
+            }
         } else if (arg == "--system-commands") {
             game_window_ways.system_commands = true;
         } else if (arg == "--capture-mouse") {
@@ -82,7 +87,7 @@ Options parse_options(int argc, char** argv) {
                 "[--no-focus-window] [--unbind-targets] [--odd-state] [--pure-device] "
                 "[--count-device-calls] "
                 "[--foreign-end-scene-patch] "
-                "[--game-sound] [--system-commands] [--capture-mouse] [--texture-scenes N] "
+                "[--game-sound] [--game-tone HZ] [--system-commands] [--capture-mouse] [--texture-scenes N] "
                 "[--refuse-devices MS] [--plugin-late FRAMES]");
     }
     if (options.window_width == 0) {

@@ -7,7 +7,7 @@
 //                 [--no-focus-window] [--unbind-targets] [--odd-state] [--pure-device]
 //                 [--count-device-calls]
 //                 [--foreign-end-scene-patch]
-//                 [--game-sound] [--system-commands] [--capture-mouse]
+//                 [--game-sound] [--game-tone HZ] [--system-commands] [--capture-mouse]
 //                 [--texture-scenes N] [--refuse-devices MS] [--plugin-late FRAMES]
 // --occupy-plugin-base takes the plug-in's preferred address first, so that
 // it is loaded (relocated) elsewhere.
@@ -36,6 +36,8 @@
 //                        hooking engine can move in EndScene's place
 //   --game-sound         the game plays sound of its own (silence, through
 //                        waveOut) from before the plug-in loads
+//   --game-tone HZ       the game plays music of its own, a tone through SDL's
+//                        audio output as the plug-in's music (host_game_tone.h)
 //   --system-commands    the window procedure gives system commands to
 //                        DefWindowProc: the window minimises, maximises and
 //                        restores (host_window_life.h)
@@ -72,6 +74,7 @@ struct Options {
     int render_late_ms = -1;
     bool foreign_end_scene_patch = false;
     bool game_sound = false;
+    int game_tone_hz = 0;
     int refuse_devices_ms = -1;
     int plugin_late_frames = 0;
 };
