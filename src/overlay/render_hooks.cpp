@@ -5,12 +5,14 @@
 #include <d3d9.h>
 
 #include <array>
+#include <atomic>
 
 #include "overlay/back_end_d3d9.h"
 #include "overlay/game_window.h"
 #include "overlay/library_frames.h"
 #include "overlay/overlay_context.h"
 #include "overlay/overlay_device.h"
+#include "hook/hook_table.h"
 #include "overlay/render_kit.h"
 #include "startup/log.h"
 #include "startup/message_box.h"
@@ -58,8 +60,25 @@ std::array<ApiBinding, render_auto> bindings;
 IDirect3DDevice9* presenting_device = nullptr;
 bool drawn_at_end_scene = false;
 
+// Every render hook placed, for the checks that they are still in place:
+// appended by the binding, one thread at a time, read by any.
+struct PlacedHook {
+    void* target;
+    void* detour;
+};
+std::array<PlacedHook, 16> placed_hooks;
+std::atomic<std::size_t> placed_count{0};
+
 bool bind(RenderApi api, std::uint16_t index, void** original, void* detour) {
-    return render_kit_bind(api, index, original, detour) == kit_ok;
+    if (render_kit_bind(api, index, original, detour) != kit_ok) {
+        return false;
+    }
+    const std::size_t count = placed_count.load();
+    if (count < placed_hooks.size()) {
+        placed_hooks[count] = {render_kit_methods(api)[index], detour};
+        placed_count.store(count + 1);
+    }
+    return true;
 }
 
 const char* render_api_name(RenderApi api) {
@@ -91,7 +110,8 @@ bool hook_api(RenderApi api) {
 }
 
 HRESULT present_with_overlay(IDXGISwapChain* swap_chain, UINT sync_interval, UINT flags,
-                             DescribeFrame describe, void* original) {
+                             DescribeFrame describe, void* const& original) {
+    keep_render_hooks_in_place();
     // A test Present shows nothing: nothing is drawn for it.
     if ((flags & DXGI_PRESENT_TEST) == 0 && !is_library_present()) {
         const bool due = overlay_frame_due();
@@ -117,6 +137,16 @@ bool hook_dxgi(RenderApi api, void** present_original, void* present_detour,
 }
 
 }  // namespace
+
+void keep_render_hooks_in_place() {
+    const std::size_t count = placed_count.load();
+    for (std::size_t i = 0; i < count; ++i) {
+        const PlacedHook& hook = placed_hooks[i];
+        if (!hook_in_place(hook.target, hook.detour) && hook_put_back(hook.target) == hook_ok) {
+            log_note("Render hook put back: another program's hook had written over it");
+        }
+    }
+}
 
 RenderBinding bind_render_hooks() {
     RenderBinding result;
@@ -183,6 +213,7 @@ bool hook_opengl() {
 }
 
 HRESULT WINAPI end_scene_detour(IDirect3DDevice9* device) {
+    keep_render_hooks_in_place();
     if (device != device_in_overlay_scene() && !is_library_present() &&
         overlay_takes_frame(device, d3d9_back_end.describe, false) &&
         device != presenting_device && overlay_frame_due() &&
@@ -196,6 +227,7 @@ HRESULT WINAPI end_scene_detour(IDirect3DDevice9* device) {
 HRESULT WINAPI present_detour_d3d9(IDirect3DDevice9* device, const RECT* source,
                                    const RECT* destination, HWND window,
                                    const RGNDATA* dirty_region) {
+    keep_render_hooks_in_place();
     if (!is_library_present() && overlay_is_on(device)) {
         presenting_device = device;
         if (!drawn_at_end_scene && overlay_frame_due()) {
@@ -235,6 +267,7 @@ HRESULT WINAPI present_detour_d3d11(IDXGISwapChain* swap_chain, UINT sync_interv
 }
 
 BOOL WINAPI swap_buffers_detour(HDC device_context) {
+    keep_render_hooks_in_place();
     const bool due = overlay_frame_due();
     if (!is_library_present() &&
         overlay_takes_frame(device_context, opengl_back_end.describe, due) && due) {

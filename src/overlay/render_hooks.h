@@ -37,6 +37,13 @@ RenderBinding bind_render_hooks();
 
 constexpr int MAX_DETECTION_TRIES = 5;
 
+// Another program's hook of a render method (an overlay's, a frame
+// counter's) that later puts back the bytes it had saved removes ours with
+// it: each frame, and the render watch now and then, checks that every
+// render hook's jump is still in place (one compare each) and puts back one
+// whose jump the function's own code has replaced. Any thread.
+void keep_render_hooks_in_place();
+
 // The binding operations; each answers whether its hooks are in place.
 bool hook_d3d9();
 bool hook_d3d10();

@@ -288,9 +288,58 @@ def a_stretched_picture_takes_clicks_where_they_show(build, folder):
         check(len(heard) == 2, f"{api}: heard {heard}, not a track and then the next", run)
 
 
+def other_programs_hooks_come_and_go(build, folder):
+    """Another program (a launcher's overlay, say) hooked the frame methods
+    before the plug-in, in the hot-patch form or with a long jump: the
+    plug-in hooks them after it, with no message box, and both overlays'
+    detours run. Then it unhooks, putting back the bytes it had saved over
+    the plug-in's jumps: the plug-in puts its own back, and the control
+    window still shows."""
+    for api in ["d3d9", "opengl"]:
+        for form in ["hot-patch", "jump"]:
+            what = f"{api}, {form}"
+            case = os.path.join(folder, f"{api}-{form}")
+            os.makedirs(case)
+            run = run_host(build, case, """
+                wait until subclassed
+                press F11
+                wait until drawn 795 5     # the overlay, the other program's hooks in place
+                foreign-unhook
+                press F11
+                wait until clear 795 5
+                press F11
+                wait until drawn 795 5     # the plug-in's hooks back in place
+            """, options=["--api", api, "--foreign-hook", form], game=None)
+            started(run, what)
+            check(run.records("messagebox") == [], f"{what}: a message box came", run)
+            calls = run.records("foreign-hook")
+            check(calls and int(calls[0][0]) > 0, f"{what}: the other program's detours did "
+                                                  f"not run: {calls}", run)
+            check(any("Render hook put back" in line for line in log_lines(case)),
+                  f"{what}: the log does not tell of a hook put back", run)
+
+
+def an_outside_free_library_leaves_the_plugin_loaded(build, folder):
+    """Another program lets go of the plug-in with FreeLibrary while its
+    hooks stand: it stays loaded, and the game's frames and the control
+    window go on."""
+    run = run_host(build, folder, """
+        wait until subclassed
+        press F11
+        wait until drawn 795 5
+        free-plugin
+        wait 30 frames
+        press F11
+        wait until clear 795 5
+    """, options=["--api", "d3d9"], game=None)
+    started(run, "after FreeLibrary")
+    check(run.records("plugin-after-free") == [["loaded"]], "the plug-in was unloaded", run)
+
+
 SCENARIOS = [overlay_on_old_opengl, overlay_leaves_the_games_state,
              overlay_without_a_shader_compiler, overlay_makes_once_per_device,
-             the_toast_follows_a_resize, a_stretched_picture_takes_clicks_where_they_show]
+             the_toast_follows_a_resize, a_stretched_picture_takes_clicks_where_they_show,
+             other_programs_hooks_come_and_go, an_outside_free_library_leaves_the_plugin_loaded]
 
 if __name__ == "__main__":
     sys.exit(run_scenarios(SCENARIOS))
