@@ -1,18 +1,64 @@
 #include "overlay/control_window.h"
 
+#include <imgui_internal.h>
+
 #include <string>
 
 #include "config/playlist.h"
+#include "overlay/game_pad.h"
 #include "overlay/input_hook.h"
 #include "overlay/overlay_context.h"
 #include "overlay/playlist_menu.h"
 #include "overlay/shown_names.h"
+#include "overlay/taken_input.h"
 #include "player/player.h"
 #include "startup/log.h"
 
 namespace {
 
 constexpr float VOLUME_SLIDER_WIDTH = 50.0f;
+// The pad's cursor, bright over any game's picture.
+constexpr ImVec4 NAVIGATION_CURSOR_COLOUR{1.0f, 0.8f, 0.2f, 1.0f};
+
+// The showing of the window that the last frame drew.
+std::uint32_t showing_drawn = 0;
+
+// A menu left open when the window hid stays in Dear ImGui's popups, and
+// would be open again at the next show.
+void start_showing_afresh() {
+    if (showing_drawn != overlay_shows()) {
+        showing_drawn = overlay_shows();
+        ImGui::ClosePopupsExceptModals();
+    }
+}
+
+// The menu the pad's cursor goes back to: the one open last (a menu's item in
+// the bar and its popup share their id), the first at start.
+ImGuiID menu_for_pad = 0;
+
+// Inside the menu bar. The pad's cursor is on the bar's menus whenever no
+// menu is open: where the chord showed the window, the player sees at once
+// where the pad is, and a menu closed with B leaves the cursor on its name
+// (Dear ImGui would leave it on the empty window under the bar).
+void keep_pad_cursor_on_menu_bar(bool shown_by_pad) {
+    ImGuiContext& g = *ImGui::GetCurrentContext();
+    ImGuiWindow* bar = ImGui::GetCurrentWindow();
+    if (menu_for_pad == 0) {
+        menu_for_pad = ImGui::GetID("Actions");
+    }
+    if (g.OpenPopupStack.Size > 0) {
+        menu_for_pad = g.OpenPopupStack[0].PopupId;
+        return;
+    }
+    const bool pad_cursor_lost = !g.NavDisableHighlight && g.NavWindow != bar;
+    if (!shown_by_pad && !pad_cursor_lost) {
+        return;
+    }
+    ImGui::FocusWindow(bar);
+    ImGui::SetFocusID(menu_for_pad, bar);
+    g.NavDisableHighlight = false;
+    g.NavDisableMouseHover = true;
+}
 
 void show_actions_menu() {
     if (!ImGui::BeginMenu("Actions", true)) {
@@ -58,13 +104,25 @@ void show_actions_menu() {
 
 void draw_control_window() {
     const bool hidden = overlay_hidden.load();
+    ImGuiIO& io = ImGui::GetIO();
     // While shown, the game's own cursor may be hidden: Dear ImGui draws one.
-    ImGui::GetIO().MouseDrawCursor = !hidden;
+    io.MouseDrawCursor = !hidden;
     if (hidden) {
+        publish_taken_input(false, false);
         return;
     }
+    publish_taken_input(io.WantCaptureMouse, io.WantTextInput);
+    start_showing_afresh();
+    take_pad_input();
+    if (overlay_hidden.load()) {
+        publish_taken_input(false, false);  // B had nothing else to close
+        return;
+    }
+    const bool pad_cursor_due = pad_showed_window();
+    ImGui::PushStyleColor(ImGuiCol_NavHighlight, NAVIGATION_CURSOR_COLOUR);
     ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f), ImGuiCond_None, ImVec2(0.0f, 0.0f));
     if (ImGui::Begin("ZYN", nullptr, CONTROL_WINDOW_FLAGS) && ImGui::BeginMainMenuBar()) {
+        keep_pad_cursor_on_menu_bar(pad_cursor_due);
         show_actions_menu();
         show_track_list_menu();
         // Unformatted: a '%' in a track's name is shown as it is.
@@ -75,6 +133,7 @@ void draw_control_window() {
         ImGui::EndMainMenuBar();
     }
     ImGui::End();
+    ImGui::PopStyleColor();
 }
 
 std::vector<std::string> control_window_texts() {
