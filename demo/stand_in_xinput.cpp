@@ -6,7 +6,8 @@
 // only through ordinal 100 (XInputGetStateEx).
 //
 //   ZynStandInPad(0, TRUE, XINPUT_GAMEPAD_A, 0, 0, 0, 0, 0, 0);   // pad 0, A held
-//   ZynStandInPadReads();   // the XInputGetState calls so far, from anyone
+//   ZynStandInPadReads();        // the XInputGetState calls so far, from anyone
+//   ZynStandInPadReadsByOthers();   // of them, those from outside the program's own code
 #include <windows.h>
 #include <xinput.h>
 
@@ -26,14 +27,26 @@ struct Pad {
 CRITICAL_SECTION pads_lock;
 Pad pads[XUSER_MAX_COUNT];
 LONG reads = 0;
+LONG reads_by_others = 0;  // whose caller lies outside the process's main module
 
 struct Lock {
     Lock() { EnterCriticalSection(&pads_lock); }
     ~Lock() { LeaveCriticalSection(&pads_lock); }
 };
 
-DWORD read_state(DWORD user, XINPUT_STATE* state, bool with_guide) {
+bool outside_main_module(const void* caller) {
+    HMODULE module = nullptr;
+    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                           GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       static_cast<LPCSTR>(caller), &module);
+    return module != GetModuleHandleA(nullptr);
+}
+
+DWORD read_state(DWORD user, XINPUT_STATE* state, bool with_guide, const void* caller) {
     InterlockedIncrement(&reads);
+    if (outside_main_module(caller)) {
+        InterlockedIncrement(&reads_by_others);
+    }
     if (user >= XUSER_MAX_COUNT || state == nullptr) {
         return ERROR_BAD_ARGUMENTS;
     }
@@ -76,11 +89,11 @@ BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
 extern "C" {
 
 DWORD WINAPI XInputGetState(DWORD user, XINPUT_STATE* state) {
-    return read_state(user, state, false);
+    return read_state(user, state, false, __builtin_return_address(0));
 }
 
 DWORD WINAPI XInputGetStateEx(DWORD user, XINPUT_STATE* state) {
-    return read_state(user, state, true);
+    return read_state(user, state, true, __builtin_return_address(0));
 }
 
 DWORD WINAPI XInputSetState(DWORD user, XINPUT_VIBRATION*) {
@@ -153,5 +166,7 @@ void WINAPI ZynStandInPad(DWORD user, BOOL connected, WORD buttons, BYTE left_tr
 }
 
 LONG WINAPI ZynStandInPadReads() { return reads; }
+
+LONG WINAPI ZynStandInPadReadsByOthers() { return reads_by_others; }
 
 }  // extern "C"
