@@ -75,6 +75,7 @@ struct DeviceRecord {
     bool reads_state = false;
     std::vector<Piece> layout;  // empty: none recorded
     BYTE buttons_fed = 0;       // an exclusive mouse's buttons as the overlay was told
+    std::bitset<256> keys_fed;  // an exclusive keyboard's keys as the overlay was told
     // A keyboard's keys and a mouse's buttons the game was given the press
     // of, by their data offsets: their release is the game's too.
     std::bitset<256> given_pressed;
@@ -271,8 +272,51 @@ void mouse_state_to_overlay(void* device, const BYTE* data, DWORD size) {
     }
 }
 
+// A key of a keyboard the game took exclusively, which gives its window no
+// key messages: the overlay's F11, media keys and typing.
+void key_to_overlay(DWORD scan_code, bool down) {
+    const UINT scan = scan_code & 0x7F;
+    const bool extended = (scan_code & 0x80) != 0;
+    const UINT virtual_key = MapVirtualKeyW(scan | (extended ? 0xE000 : 0), MAPVK_VSC_TO_VK_EX);
+    if (virtual_key != 0) {
+        overlay_key_without_message(virtual_key, scan, extended, !down);
+    }
+}
+
+void keyboard_state_to_overlay(void* device, const BYTE* keys, DWORD size) {
+    std::lock_guard hold(records_lock);
+    DeviceRecord& record = record_of(device);
+    record.reads_state = true;
+    if (!record.exclusive) {
+        return;
+    }
+    for (DWORD key = 0; key < size && key < 256; ++key) {
+        const bool down = (keys[key] & PRESSED) != 0;
+        if (down != record.keys_fed.test(key)) {
+            record.keys_fed.set(key, down);
+            key_to_overlay(key, down);
+        }
+    }
+}
+
 DIDEVICEOBJECTDATA* item_at(DIDEVICEOBJECTDATA* items, DWORD item_size, DWORD i) {
     return reinterpret_cast<DIDEVICEOBJECTDATA*>(reinterpret_cast<BYTE*>(items) + i * item_size);
+}
+
+// An exclusive keyboard's buffered data, where the game reads no state of it.
+void keyboard_data_to_overlay(void* device, DIDEVICEOBJECTDATA* items, DWORD item_size,
+                              DWORD count) {
+    std::lock_guard hold(records_lock);
+    DeviceRecord& record = record_of(device);
+    if (!record.exclusive || record.reads_state) {
+        return;
+    }
+    for (DWORD i = 0; i < count; ++i) {
+        const DIDEVICEOBJECTDATA& item = *item_at(items, item_size, i);
+        const bool down = (item.dwData & PRESSED) != 0;
+        record.keys_fed.set(item.dwOfs & 0xFF, down);
+        key_to_overlay(item.dwOfs, down);
+    }
 }
 
 // An exclusive mouse's buffered data, where the game reads no state of it.
@@ -319,11 +363,14 @@ HRESULT state_for_game(void* original, void* device, DWORD size, void* data) {
     if (!in_method.outermost || FAILED(result) || data == nullptr) {
         return result;
     }
+    const Kind kind = kind_of_record(device);
+    auto* bytes = static_cast<BYTE*>(data);
+    if (kind == Kind::keyboard) {
+        keyboard_state_to_overlay(device, bytes, size);  // F11 comes while hidden
+    }
     if (!window_takes_pad()) {
         return result;  // hidden: nothing is taken
     }
-    const Kind kind = kind_of_record(device);
-    auto* bytes = static_cast<BYTE*>(data);
     switch (kind) {
     case Kind::mouse:
         mouse_state_to_overlay(device, bytes, size);
@@ -416,6 +463,9 @@ HRESULT data_for_game(void* original, void* device, DWORD item_size, DIDEVICEOBJ
     const bool peek = (flags & DIGDD_PEEK) != 0;
     if (kind == Kind::mouse && !peek && window_takes_pad()) {
         mouse_data_to_overlay(device, items, item_size, *count);
+    }
+    if (kind == Kind::keyboard && !peek) {
+        keyboard_data_to_overlay(device, items, item_size, *count);
     }
     const std::vector<Piece> layout =
         kind == Kind::controller || kind == Kind::wheel ? layout_of(device, sizeof(DIJOYSTATE2))

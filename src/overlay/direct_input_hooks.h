@@ -8,8 +8,9 @@
 // - keyboards, while it takes the keys: those keys up.
 // In buffered data a press the window takes is left out and an axis reads
 // its middle; the release of what the game saw pressed stays. Where the game
-// took a mouse in exclusive mode, the window gets no mouse messages: the
-// overlay then takes its pointer and clicks from the data the game reads.
+// took a mouse or a keyboard in exclusive mode, its window gets no mouse or
+// key messages: the overlay then takes its pointer, clicks and keys (F11 and
+// the media keys among them) from what the game reads of them.
 // Hooked: the methods of the devices of dinput8.dll and dinput.dll (found on
 // throwaway keyboard and mouse devices, and on each device the game makes),
 // for either character set. The layout of a controller's data is the one the

@@ -293,6 +293,34 @@ void overlay_input_without_message(UINT message, WPARAM wparam, LPARAM lparam) {
     }
 }
 
+void overlay_key_without_message(UINT virtual_key, UINT scan_code, bool extended, bool up) {
+    // ToUnicode's flag that leaves the keyboard's dead-key state as it was:
+    // the game may translate the same key itself.
+    constexpr UINT KEEP_KEYBOARD_STATE = 0x4;
+    LPARAM lparam = 1 | (static_cast<LPARAM>(scan_code & 0xFF) << 16);
+    if (extended) {
+        lparam |= LPARAM(1) << 24;
+    }
+    if (up) {
+        lparam |= static_cast<LPARAM>(0xC0000000u);
+    }
+    overlay_input_without_message(up ? WM_KEYUP : WM_KEYDOWN, virtual_key, lparam);
+    if (up || MapVirtualKeyW(virtual_key, MAPVK_VK_TO_CHAR) == 0) {
+        return;  // no text: a release, or a key of no character (F11, the arrows)
+    }
+    BYTE state[256] = {};
+    for (const int modifier : {VK_SHIFT, VK_LSHIFT, VK_RSHIFT, VK_CONTROL, VK_LCONTROL,
+                               VK_RCONTROL, VK_MENU, VK_LMENU, VK_RMENU}) {
+        state[modifier] = GetAsyncKeyState(modifier) < 0 ? 0x80 : 0;
+    }
+    state[VK_CAPITAL] = static_cast<BYTE>(GetKeyState(VK_CAPITAL) & 1);
+    wchar_t text[8] = {};
+    const int typed = ToUnicode(virtual_key, scan_code, state, text, 8, KEEP_KEYBOARD_STATE);
+    for (int i = 0; i < typed; ++i) {
+        overlay_input_without_message(WM_CHAR, text[i], lparam);
+    }
+}
+
 void toggle_overlay() {
     bool hidden = overlay_hidden.load();
     while (!overlay_hidden.compare_exchange_weak(hidden, !hidden)) {

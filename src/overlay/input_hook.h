@@ -74,6 +74,9 @@ LRESULT CALLBACK overlay_wndproc(HWND window, UINT message, WPARAM wparam, LPARA
 // turned the window's own messages off): Dear ImGui, F11 and the media keys
 // see it; the game is not given it. The thread that reads the game's input.
 void overlay_input_without_message(UINT message, WPARAM wparam, LPARAM lparam);
+// The same for a key pressed or released, by its virtual key and scan code:
+// the key's messages, and the characters a press types.
+void overlay_key_without_message(UINT virtual_key, UINT scan_code, bool extended, bool up);
 
 // Shows or hides the control window; showing starts Dear ImGui's input
 // afresh. Any thread.

@@ -15,8 +15,6 @@ constexpr USHORT MOUSE_USAGE = 2;
 constexpr USHORT KEYBOARD_USAGE = 6;
 constexpr USHORT NO_KEY = 0xFF;  // what Windows reports for a key to be ignored
 constexpr UINT FAILED_READ = static_cast<UINT>(-1);
-// ToUnicode's flag that leaves the keyboard's dead-key state as it was.
-constexpr UINT KEEP_KEYBOARD_STATE = 0x4;
 
 using GetRawInputDataFunction = UINT(WINAPI*)(HRAWINPUT, UINT, void*, UINT*, UINT);
 using GetRawInputBufferFunction = UINT(WINAPI*)(RAWINPUT*, UINT*, UINT);
@@ -80,31 +78,9 @@ void learn_registrations() {
 
 // The window's messages for a key report, as the system would have made them.
 void key_to_overlay(const RAWKEYBOARD& key) {
-    if (key.VKey == NO_KEY || key.VKey == 0) {
-        return;
-    }
-    const bool up = (key.Flags & RI_KEY_BREAK) != 0;
-    LPARAM lparam = 1 | (static_cast<LPARAM>(key.MakeCode & 0xFF) << 16);
-    if ((key.Flags & RI_KEY_E0) != 0) {
-        lparam |= LPARAM(1) << 24;
-    }
-    if (up) {
-        lparam |= static_cast<LPARAM>(0xC0000000u);
-    }
-    overlay_input_without_message(up ? WM_KEYUP : WM_KEYDOWN, key.VKey, lparam);
-    if (up || MapVirtualKeyW(key.VKey, MAPVK_VK_TO_CHAR) == 0) {
-        return;  // no text: a release, or a key of no character (F11, the arrows)
-    }
-    BYTE state[256] = {};
-    for (const int modifier : {VK_SHIFT, VK_LSHIFT, VK_RSHIFT, VK_CONTROL, VK_LCONTROL,
-                               VK_RCONTROL, VK_MENU, VK_LMENU, VK_RMENU}) {
-        state[modifier] = GetAsyncKeyState(modifier) < 0 ? 0x80 : 0;
-    }
-    state[VK_CAPITAL] = static_cast<BYTE>(GetKeyState(VK_CAPITAL) & 1);
-    wchar_t text[8] = {};
-    const int typed = ToUnicode(key.VKey, key.MakeCode, state, text, 8, KEEP_KEYBOARD_STATE);
-    for (int i = 0; i < typed; ++i) {
-        overlay_input_without_message(WM_CHAR, text[i], lparam);
+    if (key.VKey != NO_KEY && key.VKey != 0) {
+        overlay_key_without_message(key.VKey, key.MakeCode, (key.Flags & RI_KEY_E0) != 0,
+                                    (key.Flags & RI_KEY_BREAK) != 0);
     }
 }
 

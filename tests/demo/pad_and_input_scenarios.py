@@ -54,8 +54,8 @@ def play(build, folder, script, options, pad=False):
         wait until captured 1000 ms
         {script}
     """, options=["--api", "d3d9", *options], game=None, env={"ZYN_AUDIO_CAPTURE": capture})
-    check(run.code == 0 and run.records("startup") == [["0x0"]], "start-up failed", run)
     check(run.records("timeout") == [], "a state waited for never came", run)
+    check(run.code == 0 and run.records("startup") == [["0x0"]], "start-up failed", run)
     heard = tones_in_turn(captured_sound(capture), set(TONES.values()))
     print(f"heard {heard}")
     return run, heard

@@ -314,4 +314,41 @@ TEST_F(DirectInputDevicesTest, AMouseTakenExclusivelyDrivesTheOverlaysPointerAnd
     ImGui::DestroyContext();
 }
 
+TEST_F(DirectInputDevicesTest, AKeyboardTakenExclusivelyStillShowsTheWindowAndTypesIntoIt) {
+    game_window = window;
+    ImGui::CreateContext();
+    ASSERT_TRUE(ImGui_ImplWin32_Init(window));
+    install_input_hook();
+    overlay_ready = true;
+    overlay_hidden = true;
+    IDirectInputDevice8A* keyboard =
+        device(GUID_SysKeyboard, c_dfDIKeyboard, DISCL_EXCLUSIVE | DISCL_FOREGROUND);
+    BYTE keys[256] = {};
+    const auto game_reads_until = [&](const std::function<bool()>& done) {
+        return take_messages_until([&] {
+            keyboard->GetDeviceState(sizeof keys, keys);
+            return done();
+        });
+    };
+    send_key(VK_F11, true);
+    ASSERT_TRUE(game_reads_until([] { return !overlay_hidden.load(); })) << "F11 did nothing";
+    send_key(VK_F11, false);
+    ASSERT_TRUE(game_reads_until([&] { return (keys[DIK_F11] & 0x80) == 0; }));
+    send_key('A', true);
+    ASSERT_TRUE(game_reads_until([&] { return (keys[DIK_A] & 0x80) != 0; }));
+    send_key('A', false);
+    ASSERT_TRUE(game_reads_until([&] { return (keys[DIK_A] & 0x80) == 0; }));
+    EXPECT_EQ(messages_of[WM_KEYDOWN], 0) << "exclusive: no messages come";
+    std::string typed;
+    for (const ImGuiInputEvent& event : GImGui->InputEventsQueue) {
+        if (event.Type == ImGuiInputEventType_Text) {
+            typed += static_cast<char>(event.Text.Char);
+        }
+    }
+    EXPECT_EQ(typed, "a");
+    keyboard->Release();
+    ImGui_ImplWin32_Shutdown();
+    ImGui::DestroyContext();
+}
+
 }  // namespace
