@@ -47,6 +47,8 @@ Options parse_options(int argc, char** argv) {
             render_quirks.odd_state = true;
         } else if (arg == "--pure-device") {
             render_quirks.pure_device = true;
+        } else if (arg == "--present1") {
+            render_quirks.present1 = true;
         } else if (arg == "--count-device-calls") {
             count_device_calls = true;
         } else if (arg == "--foreign-end-scene-patch") {
@@ -85,7 +87,7 @@ Options parse_options(int argc, char** argv) {
                 "[--window-size WIDTHxHEIGHT] "
                 "[--load-module DLL]... [--window-thread] [--mouse-storm FRAMES] [--render-late MS] "
                 "[--no-focus-window] [--unbind-targets] [--odd-state] [--pure-device] "
-                "[--count-device-calls] "
+                "[--count-device-calls] [--present1] "
                 "[--foreign-end-scene-patch] [--foreign-hook hot-patch|jump] "
                 "[--game-sound] [--system-commands] [--capture-mouse] [--texture-scenes N] "
                 "[--refuse-devices MS] [--plugin-late FRAMES]");
@@ -102,6 +104,10 @@ Options parse_options(int argc, char** argv) {
     }
     if (render_quirks.pure_device && options.api != HostRenderApi::D3D9) {
         fail(2, "--pure-device needs --api d3d9");
+    }
+    if (render_quirks.present1 && options.api != HostRenderApi::D3D10 &&
+        options.api != HostRenderApi::D3D11) {
+        fail(2, "--present1 needs --api d3d10 or d3d11");
     }
     if (render_quirks.odd_state && options.api == HostRenderApi::D3D10) {
         fail(2, "--odd-state needs --api d3d9, d3d11 or opengl");

@@ -40,6 +40,7 @@ void* reset_original = nullptr;
 void* present_d3d10_original = nullptr;
 void* present_d3d11_original = nullptr;
 void* swap_buffers_original = nullptr;
+void* present1_original = nullptr;
 
 // Where the DXGI Present hook went in: Direct3D 10's and 11's swap chains
 // share the method, which is hooked once.
@@ -109,29 +110,43 @@ bool hook_api(RenderApi api) {
     }
 }
 
-HRESULT present_with_overlay(IDXGISwapChain* swap_chain, UINT sync_interval, UINT flags,
-                             DescribeFrame describe, void* const& original) {
+// The overlay's part of a DXGI present. A test present shows nothing:
+// nothing is drawn for it.
+void draw_into_dxgi_present(IDXGISwapChain* swap_chain, UINT flags, DescribeFrame describe) {
     keep_render_hooks_in_place();
-    // A test Present shows nothing: nothing is drawn for it.
     if ((flags & DXGI_PRESENT_TEST) == 0 && !is_library_present()) {
         const bool due = overlay_frame_due();
         if (overlay_takes_frame(swap_chain, describe, due) && due) {
             run_overlay_frame(swap_chain);
         }
     }
+}
+
+HRESULT present_with_overlay(IDXGISwapChain* swap_chain, UINT sync_interval, UINT flags,
+                             DescribeFrame describe, void* const& original) {
+    draw_into_dxgi_present(swap_chain, flags, describe);
     PresentUnderWay under_way;
     return reinterpret_cast<PresentFunction>(original)(swap_chain, sync_interval, flags);
 }
 
+// Present, and Present1 where DXGI has it (games that present with it never
+// call Present: SDL 2's Direct3D 11 renderer, flip-model games), each hooked
+// once for both DXGI APIs. Without Present1 the overlay still draws at
+// Present: not a failure.
 bool hook_dxgi(RenderApi api, void** present_original, void* present_detour,
                const char* message) {
-    void* present = render_kit_methods(api)[DXGI_PRESENT];
+    const std::vector<void*>& methods = render_kit_methods(api);
+    void* present = methods[DXGI_PRESENT];
     if (present == hooked_dxgi_present) {
-        return true;  // hooked for the other DXGI API; its detour serves both
+        return true;  // hooked for the other DXGI API; its detours serve both
     }
     const bool bound = bind(api, DXGI_PRESENT, present_original, present_detour);
     if (bound && hooked_dxgi_present == nullptr) {
         hooked_dxgi_present = present;
+        const auto present1 = static_cast<std::uint16_t>(methods.size() - 1);
+        if (methods[present1] != nullptr) {
+            bind(api, present1, &present1_original, reinterpret_cast<void*>(&present1_detour));
+        }
     }
     return report_binding(bound, message);
 }
@@ -264,6 +279,16 @@ HRESULT WINAPI present_detour_d3d10(IDXGISwapChain* swap_chain, UINT sync_interv
 HRESULT WINAPI present_detour_d3d11(IDXGISwapChain* swap_chain, UINT sync_interval, UINT flags) {
     return present_with_overlay(swap_chain, sync_interval, flags, d3d11_back_end.describe,
                                 present_d3d11_original);
+}
+
+HRESULT WINAPI present1_detour(IDXGISwapChain1* swap_chain, UINT sync_interval, UINT flags,
+                               const DXGI_PRESENT_PARAMETERS* parameters) {
+    draw_into_dxgi_present(swap_chain, flags, d3d11_back_end.describe);
+    PresentUnderWay under_way;
+    using Present1Function =
+        HRESULT(WINAPI*)(IDXGISwapChain1*, UINT, UINT, const DXGI_PRESENT_PARAMETERS*);
+    return reinterpret_cast<Present1Function>(present1_original)(swap_chain, sync_interval,
+                                                                 flags, parameters);
 }
 
 BOOL WINAPI swap_buffers_detour(HDC device_context) {

@@ -336,10 +336,37 @@ def an_outside_free_library_leaves_the_plugin_loaded(build, folder):
     check(run.records("plugin-after-free") == [["loaded"]], "the plug-in was unloaded", run)
 
 
+def presenting_with_present1(build, folder):
+    """A game that presents with IDXGISwapChain1::Present1 alone, as SDL 2's
+    Direct3D 11 renderer does: the toast, the control window and the media
+    keys work (the next-track key skips, heard, and stays the overlay's)."""
+    for api in ["d3d10", "d3d11"]:
+        case = os.path.join(folder, api)
+        for tone, name in [(330, "Band - Low"), (495, "Band - Mid"), (660, "Band - High")]:
+            make_music(case, seconds=120, tone=tone, name=name)
+        capture = os.path.join(case, "audio.raw")
+        run = run_host(build, case, f"""
+            wait until drawn {TOAST_CORNER[0]} {TOAST_CORNER[1]}
+            wait until steady 500 ms
+            press next-track
+            wait until other-tone
+            wait until captured 1000 ms
+            press F11
+            wait until drawn 795 5     # the menu bar
+        """, options=["--api", api, "--present1"], game=None,
+                       env={"ZYN_AUDIO_CAPTURE": capture})
+        started(run, api)
+        heard = tones_in_turn(captured_sound(capture), [330, 495, 660])
+        check(len(heard) == 2, f"{api}: heard {heard}, not a track and then the next", run)
+        check(not [key for key in run.records("key") if key[1] == hex(0xB0)],
+              f"{api}: the next-track key reached the game", run)
+
+
 SCENARIOS = [overlay_on_old_opengl, overlay_leaves_the_games_state,
              overlay_without_a_shader_compiler, overlay_makes_once_per_device,
              the_toast_follows_a_resize, a_stretched_picture_takes_clicks_where_they_show,
-             other_programs_hooks_come_and_go, an_outside_free_library_leaves_the_plugin_loaded]
+             other_programs_hooks_come_and_go, an_outside_free_library_leaves_the_plugin_loaded,
+             presenting_with_present1]
 
 if __name__ == "__main__":
     sys.exit(run_scenarios(SCENARIOS))
