@@ -37,6 +37,8 @@
 //   foreign-patch <the real EndScene> <the other tool's thunk now in its place>
 //   foreign-hook <calls through the other program's hooks>
 //   plugin-after-free <loaded|unloaded>
+//   exclusive-refused <devices of others> <own devices>   lost-front <times>
+//                                     a full-screen game's (host_exclusive.h)
 //   cursor-lost <x> <y: where a mouse step could not keep the cursor>
 // Exit codes: 0 done, 2 bad command line or script, 3 the game image, the
 // render API or the game's own sound cannot be set up, 4 the plug-in cannot be
@@ -53,6 +55,7 @@
 #include "game_image.h"
 #include "host_app_command.h"
 #include "host_capture.h"
+#include "host_exclusive.h"
 #include "host_foreign_patch.h"
 #include "host_frame_clock.h"
 #include "host_game_sound.h"
@@ -160,6 +163,7 @@ void write_report(const Options& options, int frames) {
     }
     report_renderer(options.api);
     report_foreign_hook();
+    report_exclusive_device();
     add_report({"frames", std::to_string(frames)});
     std::string temporary = options.report_file + ".tmp";
     {
@@ -200,6 +204,9 @@ int main(int argc, char** argv) {
         if (!patch_end_scene_as_another_tool(error)) {
             fail(3, error);
         }
+    }
+    if (exclusive_device && !stand_in_for_exclusive_mode()) {
+        fail(3, "no IDirect3D9 to stand in for exclusive mode with");
     }
     if (!options.foreign_hook.empty()) {
         std::string error;
@@ -337,7 +344,8 @@ int main(int argc, char** argv) {
                 add_report({"reset", hex(static_cast<std::uint32_t>(reset_renderer(options.api)))});
                 break;
             case StepKind::RecreateDevice:
-                close_renderer(options.api, true);
+                // A full-screen game keeps nothing of its old device.
+                close_renderer(options.api, !exclusive_device);
                 if (!open_renderer(options.api, window, options.width, options.height, error)) {
                     render_failed();
                 }

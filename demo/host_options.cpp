@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "host_device_calls.h"
+#include "host_exclusive.h"
 #include "host_game_window.h"
 #include "host_report.h"
 #include "host_texture_scenes.h"
@@ -47,6 +48,9 @@ Options parse_options(int argc, char** argv) {
             render_quirks.odd_state = true;
         } else if (arg == "--pure-device") {
             render_quirks.pure_device = true;
+        } else if (arg == "--exclusive-device") {
+            exclusive_device = true;
+            game_window_ways.full_screen = true;
         } else if (arg == "--present1") {
             render_quirks.present1 = true;
         } else if (arg == "--count-device-calls") {
@@ -87,10 +91,18 @@ Options parse_options(int argc, char** argv) {
                 "[--window-size WIDTHxHEIGHT] "
                 "[--load-module DLL]... [--window-thread] [--mouse-storm FRAMES] [--render-late MS] "
                 "[--no-focus-window] [--unbind-targets] [--odd-state] [--pure-device] "
-                "[--count-device-calls] [--present1] "
+                "[--count-device-calls] [--present1] [--exclusive-device] "
                 "[--foreign-end-scene-patch] [--foreign-hook hot-patch|jump] "
                 "[--game-sound] [--system-commands] [--capture-mouse] [--texture-scenes N] "
                 "[--refuse-devices MS] [--plugin-late FRAMES]");
+    }
+    if (exclusive_device) {
+        if (options.api != HostRenderApi::D3D9 || options.render_late_ms >= 0) {
+            fail(2, "--exclusive-device needs --api d3d9, loaded at the start");
+        }
+        // Its picture is as large as the screen, which its window covers.
+        options.width = options.window_width = GetSystemMetrics(SM_CXSCREEN);
+        options.height = options.window_height = GetSystemMetrics(SM_CYSCREEN);
     }
     if (options.window_width == 0) {
         options.window_width = options.width;

@@ -5,7 +5,7 @@
 //                 [--load-module DLL]...
 //                 [--window-thread] [--mouse-storm FRAMES] [--render-late MS]
 //                 [--no-focus-window] [--unbind-targets] [--odd-state] [--pure-device]
-//                 [--count-device-calls] [--present1]
+//                 [--count-device-calls] [--present1] [--exclusive-device]
 //                 [--foreign-end-scene-patch] [--foreign-hook hot-patch|jump]
 //                 [--game-sound] [--system-commands] [--capture-mouse]
 //                 [--texture-scenes N] [--refuse-devices MS] [--plugin-late FRAMES]
@@ -34,6 +34,8 @@
 //                        device, counted (host_device_calls.h)
 //   --present1           Direct3D 10 and 11: the game presents with
 //                        IDXGISwapChain1::Present1, never with Present
+//   --exclusive-device   Direct3D 9: the game is in exclusive full screen, as
+//                        Windows runs one (host_exclusive.h)
 //   --foreign-end-scene-patch   Direct3D 9: another tool has put a thunk that no
 //                        hooking engine can move in EndScene's place
 //   --foreign-hook FORM  Direct3D 9 and OpenGL: another program has hooked the

@@ -62,6 +62,12 @@ const FrameSource& overlay_source();
 // control window or the toast shows. Cheap.
 bool overlay_frame_due();
 
+// The overlay lets go of the device it is on when that is one of `api`: the
+// game is making another one, which a device the overlay holds would keep
+// from it. The next source that presents into the game's window takes the
+// overlay. Any thread, outside the lock.
+void overlay_lets_go_of(RenderApi api);
+
 // The window thread's WM_NCDESTROY for the game's window: Dear ImGui's Win32
 // back end lets go of it, and the next source that presents is taken.
 void overlay_window_destroyed(HWND window);

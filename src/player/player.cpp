@@ -144,7 +144,7 @@ void open_first_output() {
     }
     if (!open_output()) {
         log_note("No audio output: " + audio_error_reason());
-        show_problem("Can't initialize device!\nNo audio will play for this session!");
+        show_problem("Can't initialize device!\nThe music starts as soon as a sound device is there.");
         next_open_try = GetTickCount64() + OUTPUT_RETRY_MS;
     }
     SetEvent(output_tried.load());

@@ -565,7 +565,7 @@ TEST_F(PlayerTest, AnOutputThatComesLateGetsTheMusic) {
     ASSERT_TRUE(test::wait_until([&] { return seen_message_boxes().size() > earlier; }, 10000));
     const SeenMessageBox box = seen_message_boxes().back();
     EXPECT_EQ(box.caption, "ZYN BASS");
-    EXPECT_EQ(box.text, "Can't initialize device!\nNo audio will play for this session!");
+    EXPECT_EQ(box.text, "Can't initialize device!\nThe music starts as soon as a sound device is there.");
     ASSERT_TRUE(test::wait_until([] { return device_opens.load() >= 3; }, RETRIES_MS));
     // Nothing was named, started or passed over meanwhile.
     EXPECT_EQ(copy_now_playing(), "N/A");
