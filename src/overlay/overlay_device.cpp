@@ -280,7 +280,6 @@ void run_overlay_frame(void* key, decltype(RenderBackEnd::render) render) {
         return;
     }
     if (ImDrawData* data = build_overlay_frame(key)) {
-        (render ? render : render_back_end(active_render_api).render)(
-            key, data);
+        (render ? render : render_back_end(active_render_api).render)(key, data);
     }
 }

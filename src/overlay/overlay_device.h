@@ -24,8 +24,6 @@
 
 #include <windows.h>
 
-#include <cstdint>
-
 #include "overlay/overlay_lock.h"
 #include "overlay/render_back_end.h"
 
@@ -34,14 +32,6 @@
 extern RenderApi active_render_api;
 
 using DescribeFrame = decltype(RenderBackEnd::describe);
-
-// Whether the overlay is on the frame's source, after setting it up or moving
-// it there when it should. `describe` runs only for a key other than the
-// overlay's, or with `check`: a swap chain or device context may be made anew
-// at the address of the old one, which only matters for a frame that draws.
-// Any thread that presents; a source without a device starts the music on its
-// window, and has no overlay.
-bool overlay_takes_frame(void* key, DescribeFrame describe, bool check);
 
 // Whether the overlay is on the frame's source, after setting it up or moving
 // it there when it should. `describe` runs only for a key other than the
