@@ -6,7 +6,9 @@
 #include <utility>
 #include <vector>
 
+#include "config/music_scan.h"
 #include "config/playlist.h"
+#include "config/setting_store.h"
 #include "player/banner.h"
 #include "player/now_playing_text.h"
 #include "player/setting_keeper.h"
@@ -15,7 +17,6 @@
 #include "startup/host_game.h"
 #include "startup/log.h"
 #include "startup/message_box.h"
-#include "startup/text_encoding.h"
 
 PlayerState player;
 
@@ -460,7 +461,7 @@ void start_stream(const std::string& path, std::size_t channel) {
     if (slot != 0) {
         BASS_StreamFree(slot);
     }
-    slot = BASS_StreamCreateFile(FALSE, wide_from_utf8(path).c_str(), 0, 0,
+    slot = BASS_StreamCreateFile(FALSE, track_file_path(path).c_str(), 0, 0,
                                  BASS_STREAM_PRESCAN | BASS_SAMPLE_FLOAT | BASS_UNICODE);
     if (slot == 0) {
         note_track_failure("Can't open ", path);

@@ -1,15 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "config/music_scan.h"
 #include "player/audio_library.h"
 #include "player/audio_test_support.h"
 #include "player/music_decoder.h"
 #include "startup/text_encoding.h"
+#include "support/file_system_stand_in.h"
 #include "support/test_support.h"
 
 // SDL_mixer's music mixer: what the output's callback runs for the music.
@@ -104,6 +107,30 @@ TEST_F(AudioLibraryTest, OpensFilesOfAnyNameAndSharesThemWhileTheyPlay) {
     const AudioHandle by_ansi = BASS_StreamCreateFile(FALSE, ansi.c_str(), 0, 0, STREAM_FLAGS);
     EXPECT_NE(by_ansi, 0u);
     EXPECT_TRUE(BASS_StreamFree(by_ansi));
+}
+
+// Windows refuses paths of 260 characters or more without the long form: a
+// track deep in the music folder opens all the same, by the path the player
+// forms for it.
+TEST_F(AudioLibraryTest, OpensATrackPastThePathLimit) {
+    test::TempFolder folder;
+    std::filesystem::path deep = folder.path;
+    for (int level = 0; level < 5; ++level) {
+        deep /= std::wstring(60, L'd') + std::to_wstring(level);
+    }
+    std::filesystem::create_directories(deep);
+    const std::filesystem::path file = deep / L"Band - Song.wav";
+    test::write_tone_wav(file, 0.5);
+    ASSERT_GT(file.wstring().size(), 300u);
+    test::FileSystemRules rules;
+    rules.path_limit = true;
+    test::FileSystemStandIn stand_in(rules);
+    const AudioHandle stream =
+        BASS_StreamCreateFile(FALSE, track_file_path(utf8_from_wide(file.wstring())).c_str(), 0,
+                              0, STREAM_FLAGS | BASS_UNICODE);
+    EXPECT_NE(stream, 0u) << audio_error_reason();
+    EXPECT_TRUE(BASS_ChannelPlay(stream, FALSE));
+    EXPECT_TRUE(BASS_StreamFree(stream));
 }
 
 TEST_F(AudioLibraryTest, AStreamIsActiveUntilItsEndAndHeldWhileTheOutputIs) {
