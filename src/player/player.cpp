@@ -74,10 +74,8 @@ std::atomic<HANDLE> output_tried{nullptr};
 // Wakes the player thread before its next poll is due (made by start_player).
 std::atomic<HANDLE> player_wake{nullptr};
 
-// A store of the settings asked for at once; whether the player thread is
-// storing them.
+// A store of the settings asked for at once.
 std::atomic<bool> settings_store_now{false};
-std::atomic<bool> keeping_settings{false};
 
 void wake_player() {
     if (const HANDLE wake = player_wake.load()) {
@@ -340,11 +338,9 @@ DWORD WINAPI player_thread_main(LPVOID) {
     open_first_output();
     for (;;) {
         poll_player();
-        keeping_settings.store(true);
         const bool at_once = settings_store_now.exchange(false);
         keep_setting(volume_keeper, player.volume.load(), GetTickCount64(), at_once);
         keep_setting(shuffle_keeper, player.shuffle.load(), GetTickCount64(), at_once);
-        keeping_settings.store(false);
         WaitForSingleObject(player_wake.load(), POLL_PERIOD_MS);
     }
 }
@@ -562,14 +558,18 @@ void store_settings_soon() {
 }
 
 void store_settings_at_exit() {
-    if (player_thread == nullptr || keeping_settings.load()) {
+    if (player_thread == nullptr) {
         return;
     }
+    std::vector<CoreSetting> changed;
     for (const auto& [keeper, value] : {std::pair{&volume_keeper, player.volume.load()},
                                         std::pair{&shuffle_keeper, std::int32_t{player.shuffle.load()}}}) {
         if (value != keeper->stored) {
-            keeper->store(value);
+            changed.push_back({keeper->key, std::to_string(value)});
         }
+    }
+    if (!changed.empty()) {
+        store_core_settings_at_exit(changed);
     }
 }
 

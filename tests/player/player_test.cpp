@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "config/configuration.h"
 #include "config/playlist.h"
+#include "config/setting_store.h"
 #include "message_box_watcher.h"
 #include "overlay/game_window.h"
 #include "overlay/input_hook.h"
@@ -678,6 +681,36 @@ TEST_F(PlayerTest, TheGamesCallsReturnWhileTheDeviceOpensForever) {
     SetEvent(held.release);
     wait_for_audio_output();
     EXPECT_TRUE(wait_for(BASS_ACTIVE_PLAYING, 1, FADE_SLACK_MS));
+}
+
+// The process ends while the player thread stores a volume the player set
+// at the last moment, on a disk that takes its time: the end of the process
+// stores it from what is in memory.
+TEST_F(PlayerTest, AVolumeSetAtTheLastMomentIsKeptWhenTheProcessEndsInTheMiddleOfAStore) {
+    test::TempFolder game;
+    test::write_file(game.path / "zyn.x86.ini", "[core]\nplaylist = \"Music\"\n");
+    load_configuration_in(game.path.string() + "\\");
+    playlist.folder = music.path.string();
+    add_tone("One", 30);
+    start();
+    set_volume(60);
+    const auto file_holds = [&](const char* line) {
+        return test::read_file(game.path / "zyn.x86.ini").find(line) != std::string::npos;
+    };
+    ASSERT_TRUE(test::wait_until([&] { return file_holds("volume = \"60\""); }, POLL_SLACK_MS));
+    static HANDLE writing = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    configuration_store_writing = [] {
+        SetEvent(writing);
+        Sleep(INFINITE);
+    };
+    set_volume(70);
+    store_settings_soon();  // the game's window went
+    ASSERT_EQ(WaitForSingleObject(writing, 10000), WAIT_OBJECT_0);
+    // What the process's end leaves of the player thread.
+    SuspendThread(player_thread);
+    configuration_store_writing = nullptr;
+    store_settings_at_exit();
+    EXPECT_TRUE(file_holds("volume = \"70\""));
 }
 
 // The game's window goes as the game quits: a volume set less than a period
