@@ -100,9 +100,14 @@ std::int32_t volume_applied = -1;
 AudioHandle fading_out = 0;
 bool next_after_fade = false;
 std::optional<std::uint32_t> track_after_fade;
+bool fade_steps_back = false;  // that track was reached by Previous
 std::uint32_t skipped_in_fade = 0;
-// The tracks started, for Previous.
+// The tracks started, for Previous, and those of them that could not start
+// (a bad file, one gone since): the steps through the history pass over
+// them, as the order's walk passes over what cannot play. One that plays
+// again is taken out.
 TrackHistory history;
+std::unordered_set<std::uint32_t> cannot_play;
 // The track about to start follows a fade out.
 bool fade_in_next = false;
 
@@ -229,13 +234,37 @@ bool audible(AudioHandle stream) {
            BASS_ChannelGetAttribute(stream, BASS_ATTRIB_VOL, &level) && level > 0;
 }
 
+// Whether a track of the history may start now.
+MayStart history_may_start() {
+    const FlowState flow = player.flow_state.load();
+    return [flow](std::uint32_t track) {
+        return may_start_in(track, flow) && !cannot_play.contains(track);
+    };
+}
+
+// Plays `track`, reached by stepping back; one that cannot play is passed
+// over for the one before it. With none before, the next poll steps forward
+// again, to the track after it.
+void play_stepping_back(std::uint32_t track) {
+    play_track(track, 0);
+    const MayStart may_start = history_may_start();
+    while (cannot_play.contains(track)) {
+        const auto earlier = step_back(history, may_start);
+        if (!earlier) {
+            return;
+        }
+        track = *earlier;
+        note_current_track(track);
+        play_track(track, 0);
+    }
+}
+
 // The next track: forward through the history after steps back, then the
 // order's next, which the history remembers unless it is only passed over
 // (a Skip made during a fade).
 std::optional<std::uint32_t> take_next_track(bool to_play) {
     const FlowState flow = player.flow_state.load();
-    const auto may_start = [flow](std::uint32_t track) { return may_start_in(track, flow); };
-    if (const auto track = step_forward(history, may_start)) {
+    if (const auto track = step_forward(history, history_may_start())) {
         note_current_track(*track);
         return track;
     }
@@ -258,6 +287,7 @@ void finish_fade_out() {
     fading_out = 0;
     const std::uint32_t skipped = std::exchange(skipped_in_fade, 0);
     std::optional<std::uint32_t> chosen = std::exchange(track_after_fade, std::nullopt);
+    const bool back = std::exchange(fade_steps_back, false) && skipped == 0;
     if (std::exchange(next_after_fade, false)) {
         // From the track chosen for after the fade, or else the current one;
         // a chosen track is followed by the last one the Skips reach.
@@ -268,7 +298,9 @@ void finish_fade_out() {
             }
         }
         fade_in_next = true;
-        if (chosen) {
+        if (chosen && back) {
+            play_stepping_back(*chosen);
+        } else if (chosen) {
             play_track(*chosen, 0);
         } else {
             play_next_track();
@@ -287,26 +319,31 @@ void skip_one_track() {
     play_next_track();
 }
 
-// Stops the current track and plays `track`, once the current one has faded.
-void play_instead(std::uint32_t track) {
+// Stops the current track and plays `track`, once the current one has faded;
+// `stepping_back` for a track Previous reached.
+void play_instead(std::uint32_t track, bool stepping_back = false) {
     if (fading_out == 0) {
         stop_track(0);
     }
     if (fading_out != 0) {
         track_after_fade = track;
+        fade_steps_back = stepping_back;
         skipped_in_fade = 0;
         next_after_fade = true;
         return;
     }
-    play_track(track, 0);
+    if (stepping_back) {
+        play_stepping_back(track);
+    } else {
+        play_track(track, 0);
+    }
 }
 
 // Previous: the track started before the current one that may start now;
 // with none, the current track goes on. A Skip whose fade is still sliding
 // is taken back instead: the track it stopped plays again.
 void step_back_one_track() {
-    const FlowState flow = player.flow_state.load();
-    const auto may_start = [flow](std::uint32_t track) { return may_start_in(track, flow); };
+    const MayStart may_start = history_may_start();
     if (next_after_fade && !track_after_fade) {
         if (skipped_in_fade > 0) {
             --skipped_in_fade;
@@ -321,7 +358,7 @@ void step_back_one_track() {
     }
     if (const auto track = step_back(history, may_start)) {
         note_current_track(*track);
-        play_instead(*track);
+        play_instead(*track, true);
     }
 }
 
@@ -450,6 +487,11 @@ void play_track(std::uint32_t track, std::size_t channel) {
         player.track_playing.store(track);
     }
     start_stream(path, channel);
+    if (BASS_ChannelIsActive(player.stream_slots[channel]) == BASS_ACTIVE_STOPPED) {
+        cannot_play.insert(track);
+    } else {
+        cannot_play.erase(track);
+    }
 }
 
 void start_stream(const std::string& path, std::size_t channel) {

@@ -128,7 +128,8 @@ void stop_track(std::size_t channel);
 void skip_track();
 
 // Previous: the player thread goes back to the track started before the
-// current one (passing over those the flow state may not start), as a Skip
+// current one (passing over those the flow state may not start and those
+// that cannot play: a bad file, one gone since it played), as a Skip
 // goes forward; after steps back, the next tracks come forward through the
 // same ones again before the order gives new ones. With none earlier, the
 // current track goes on. Pressed while a Skip's fade still slides, it takes

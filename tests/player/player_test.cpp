@@ -485,6 +485,34 @@ TEST_F(PlayerTest, PreviousDuringASkipsFadeTakesTheSkipBack) {
     EXPECT_EQ(next_started({skip_track}), second);
 }
 
+// Previous passes over what cannot play, as the order's walk does: a file
+// that failed when its turn came, and one gone since it played. It reaches
+// the track before them, not the one it was pressed on again.
+TEST_F(PlayerTest, PreviousPassesOverTracksThatCannotPlay) {
+    add_tone("One", 30);
+    add_file("Two.wav");  // missing from the start
+    add_tone("Three", 30);
+    add_tone("Four", 30);
+    player.shuffle.store(false);
+    start();
+    ASSERT_TRUE(wait_for(BASS_ACTIVE_PLAYING, 1, POLL_SLACK_MS));
+    ASSERT_EQ(copy_now_playing(), "One");
+    const auto reaches = [](const std::string& name) {
+        return test::wait_until([&] { return copy_now_playing() == name; }, 2 * FADE_SLACK_MS);
+    };
+    skip_track();
+    ASSERT_TRUE(reaches("Three"));
+    skip_track();
+    ASSERT_TRUE(reaches("Four"));
+    ASSERT_TRUE(wait_for(BASS_ACTIVE_PLAYING, 1, FADE_SLACK_MS));
+    std::filesystem::remove(music.path / "Three.wav");
+    const std::uint32_t started = player.tracks_started.load();
+    previous_track();
+    EXPECT_TRUE(reaches("One"));
+    EXPECT_EQ(player.tracks_started.load(), started + 1);  // Four did not start again first
+    EXPECT_EQ(BASS_ChannelIsActive(current_stream()), BASS_ACTIVE_PLAYING);
+}
+
 // A picked track follows the fade of the one playing; once it ends the order
 // goes on, and the picked track does not come again in this pass.
 TEST_F(PlayerTest, APickedTrackPlaysNextAndTheOrderGoesOnAfterIt) {
