@@ -13,6 +13,7 @@
 #include "config/ini_document.h"
 #include "startup/text_encoding.h"
 #include "support/test_support.h"
+#include "utf16_file.h"
 
 namespace {
 
@@ -60,17 +61,6 @@ TEST(ConfigurationFile, ReadsEmptyAndWholeFilesAndNothingThatIsNotAFile) {
     EXPECT_EQ(tokens(doc.get()), (std::vector<std::string>{"[s", "k", "v"}));
 }
 
-// UTF-16 with its mark, in either byte order, as Notepad saves "Unicode".
-std::string utf16(const std::string& utf8, bool little) {
-    std::string bytes = little ? "\xFF\xFE" : "\xFE\xFF";
-    for (wchar_t unit : wide_from_utf8(utf8)) {
-        const char low = static_cast<char>(unit & 0xFF);
-        const char high = static_cast<char>(unit >> 8);
-        bytes += little ? std::string{low, high} : std::string{high, low};
-    }
-    return bytes;
-}
-
 // The forms a file may be in, all read as the same UTF-8 text. The
 // Shift-JIS value is what older versions wrote under code page 932 for
 // "hyou" (0x95 0x5C): its trail byte escaped, as every backslash was.
@@ -94,11 +84,13 @@ TEST(ConfigurationFile, ReadsUtf8AndUtf16WithTheirMarksAndOlderAnsiFiles) {
         {"Shift-JIS", "[trax]\n\x95\x5C.mp3 = \"\x95\x5C\x5C\"\n", 932,
          {"[trax", "\xE8\xA1\xA8.mp3", "\xE8\xA1\xA8"}},
         {"UTF-16 little-endian",
-         utf16("[core]\r\nplaylist = Mus\xC3\xAFk\r\n[trax]\r\nJ\xC3\xB6rg.mp3 = \"F\\\\E\"\r\n", true),
+         utf16_file("[core]\r\nplaylist = Mus\xC3\xAFk\r\n[trax]\r\n"
+                    "J\xC3\xB6rg.mp3 = \"F\\\\E\"\r\n",
+                    true),
          1252, western},
         {"UTF-16 big-endian",
-         utf16("[core]\nplaylist = Mus\xC3\xAFk\n[trax]\nJ\xC3\xB6rg.mp3 = \"F\\\\E\"\n", false), 1252,
-         western},
+         utf16_file("[core]\nplaylist = Mus\xC3\xAFk\n[trax]\nJ\xC3\xB6rg.mp3 = \"F\\\\E\"\n", false),
+         1252, western},
         {"UTF-16 with a lone surrogate", std::string("\xFF\xFEk\0=\0a\0\x00\xD8", 10), 1252,
          {"k", "a\xEF\xBF\xBD"}},
         {"the mark alone", "\xEF\xBB\xBF", 1252, {}},

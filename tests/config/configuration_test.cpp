@@ -19,6 +19,7 @@
 #include "startup/windows_path.h"
 #include "support/file_system_stand_in.h"
 #include "support/test_support.h"
+#include "utf16_file.h"
 
 namespace {
 
@@ -338,20 +339,11 @@ TEST_F(Configuration, NamesInAnyLanguageKeepTheirTagsInEveryFormOfTheFile) {
         std::string bytes;
         std::map<std::string, std::string> tags;
     };
-    const auto utf16 = [&](bool little) {
-        std::string bytes = little ? "\xFF\xFE" : "\xFE\xFF";
-        for (wchar_t unit : wide_from_utf8(utf8)) {
-            const char low = static_cast<char>(unit & 0xFF);
-            const char high = static_cast<char>(unit >> 8);
-            bytes += little ? std::string{low, high} : std::string{high, low};
-        }
-        return bytes;
-    };
     const Form forms[] = {
         {"UTF-8 with the mark", "\xEF\xBB\xBF" + utf8, all_tagged},
         {"UTF-8 without it", utf8, all_tagged},
-        {"UTF-16 little-endian", utf16(true), all_tagged},
-        {"UTF-16 big-endian", utf16(false), all_tagged},
+        {"UTF-16 little-endian", utf16_file(utf8, true), all_tagged},
+        {"UTF-16 big-endian", utf16_file(utf8, false), all_tagged},
         {"Western European", "[core]\nplaylist = \"Mus\xEFk\"\n[trax]\nJ\xF6rg.mp3 = \"FE\"\n",
          {{western, "FE"}, {cyrillic, "ALL"}, {kanji, "ALL"}, {note, "ALL"}}},
     };
