@@ -51,6 +51,7 @@
 #include "host_foreign_patch.h"
 #include "host_frame_clock.h"
 #include "host_game_sound.h"
+#include "host_game_tone.h"
 #include "host_game_window.h"
 #include "host_late_render.h"
 #include "host_measure.h"
@@ -203,6 +204,9 @@ int main(int argc, char** argv) {
     }
     if (options.game_sound && !start_game_sound()) {
         fail(3, "the game's own sound cannot be opened");
+    }
+    if (options.game_tone_hz > 0 && !start_game_tone(options.game_tone_hz)) {
+        fail(3, "the game's own music cannot be opened");
     }
     if (!options.load_plugin) {
         add_report({"plugin", "disabled"});
@@ -421,6 +425,7 @@ int main(int argc, char** argv) {
         settle_window_thread(window);
     }
     stop_game_sound();
+    stop_game_tone();
     write_report(options, frames);
     std::fflush(nullptr);
     write_result_file(0);

@@ -46,6 +46,11 @@ Options parse_options(int argc, char** argv) {
             options.foreign_end_scene_patch = true;
         } else if (arg == "--game-sound") {
             options.game_sound = true;
+        } else if (arg == "--game-tone") {
+            options.game_tone_hz = std::atoi(value().c_str());
+            if (options.game_tone_hz <= 0) {
+                fail(2, "--game-tone needs a frequency in Hz");
+            }
         } else if (arg == "--system-commands") {
             game_window_ways.system_commands = true;
         } else if (arg == "--capture-mouse") {
@@ -73,7 +78,7 @@ Options parse_options(int argc, char** argv) {
                 "[--api d3d9|d3d10|d3d11|opengl|none] [--no-plugin] [--occupy-plugin-base] [--size WIDTHxHEIGHT] "
                 "[--load-module DLL]... [--window-thread] [--mouse-storm FRAMES] [--render-late MS] "
                 "[--no-focus-window] [--unbind-targets] [--foreign-end-scene-patch] "
-                "[--game-sound] [--system-commands] [--capture-mouse] [--texture-scenes N] "
+                "[--game-sound] [--game-tone HZ] [--system-commands] [--capture-mouse] [--texture-scenes N] "
                 "[--refuse-devices MS] [--plugin-late FRAMES] [--no-startup-wait]");
     }
     const bool d3d9_at_start = options.api == HostRenderApi::D3D9 && options.render_late_ms < 0;

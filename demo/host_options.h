@@ -4,7 +4,7 @@
 //                 [--occupy-plugin-base] [--size WIDTHxHEIGHT] [--load-module DLL]...
 //                 [--window-thread] [--mouse-storm FRAMES] [--render-late MS]
 //                 [--no-focus-window] [--unbind-targets] [--foreign-end-scene-patch]
-//                 [--game-sound] [--system-commands] [--capture-mouse]
+//                 [--game-sound] [--game-tone HZ] [--system-commands] [--capture-mouse]
 //                 [--texture-scenes N] [--refuse-devices MS] [--plugin-late FRAMES]
 //                 [--no-startup-wait]
 // --occupy-plugin-base takes the plug-in's preferred address first, so that
@@ -25,6 +25,8 @@
 //                        hooking engine can move in EndScene's place
 //   --game-sound         the game plays sound of its own (silence, through
 //                        waveOut) from before the plug-in loads
+//   --game-tone HZ       the game plays music of its own, a tone through SDL's
+//                        audio output as the plug-in's music (host_game_tone.h)
 //   --system-commands    the window procedure gives system commands to
 //                        DefWindowProc: the window minimises, maximises and
 //                        restores (host_window_life.h)
@@ -62,6 +64,7 @@ struct Options {
     int render_late_ms = -1;
     bool foreign_end_scene_patch = false;
     bool game_sound = false;
+    int game_tone_hz = 0;
     int refuse_devices_ms = -1;
     int plugin_late_frames = 0;
     bool wait_for_startup = true;

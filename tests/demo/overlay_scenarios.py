@@ -123,6 +123,7 @@ def control_window_drives_music(build, folder):
         package FrontEnd.fng
         flow 3
         wait until sound
+        wait until captured 1500 ms  # the first track's fade in, then its level
         press F11
         wait until drawn 795 5     # the menu bar
         click 36 10                # Actions

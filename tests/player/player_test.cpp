@@ -694,6 +694,10 @@ TEST_F(PlayerTest, TheGamesCallsReturnWhileATrackFileOpensForever) {
     ASSERT_EQ(WaitForSingleObject(held.began, 5000), WAIT_OBJECT_0);
     EXPECT_TRUE(games_calls_return());
     SetEvent(held.release);
+    // The track opens and plays, then the Skip asked meanwhile starts the
+    // only track again, after its fade: until then nothing is playing.
+    EXPECT_TRUE(test::wait_until([] { return player.tracks_started.load() >= 2; },
+                                 POLL_SLACK_MS + FADE_SLACK_MS));
     EXPECT_TRUE(wait_for(BASS_ACTIVE_PLAYING, 1, FADE_SLACK_MS));
     EXPECT_EQ(copy_now_playing(), "Slow");
 }
