@@ -32,6 +32,7 @@
 //         <milliseconds captured then>
 //   foreign-patch <the real EndScene> <the other tool's thunk now in its place>
 //   cursor-lost <x> <y: where a mouse step could not keep the cursor>
+//   closed <the tick count (GetTickCount64, ms) as the game closed its window>
 // Exit codes: 0 done, 2 bad command line or script, 3 the game image, the
 // render API or the game's own sound cannot be set up, 4 the plug-in cannot be
 // loaded, 5 a wait timed out.
@@ -131,6 +132,7 @@ void report_console() {
 }
 
 void write_report(const Options& options, int frames) {
+    report_plugin_startup();
     report_console();
     for (const GameCall& call : game_calls()) {
         std::string line = "call\t" + hex(call.function) + "\t" + hex(call.result);
@@ -209,7 +211,7 @@ int main(int argc, char** argv) {
     if (!options.load_plugin) {
         add_report({"plugin", "disabled"});
     } else if (options.plugin_late_frames <= 0) {
-        load_plugin(options.occupy_plugin_base);
+        load_plugin(options.occupy_plugin_base, options.wait_for_startup);
     }
 
     capture_on_window_thread(options.window_thread);
@@ -349,6 +351,12 @@ int main(int argc, char** argv) {
                 break;
             case StepKind::PresentTest:
                 test_present(options.api, CLEAR_COLOUR);
+                break;
+            case StepKind::Close:
+                add_report({"closed", std::to_string(GetTickCount64())});
+                close_renderer(options.api, false);
+                DestroyWindow(window);
+                quit_requested = true;
                 break;
             case StepKind::Quit:
                 quit_requested = true;

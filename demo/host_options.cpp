@@ -61,6 +61,8 @@ Options parse_options(int argc, char** argv) {
             options.refuse_devices_ms = std::atoi(value().c_str());
         } else if (arg == "--plugin-late") {
             options.plugin_late_frames = std::atoi(value().c_str());
+        } else if (arg == "--no-startup-wait") {
+            options.wait_for_startup = false;
         } else if (arg == "--size") {
             if (std::sscanf(value().c_str(), "%dx%d", &options.width, &options.height) != 2 ||
                 options.width < 64 || options.height < 64 || options.width > 4096 ||
@@ -77,7 +79,7 @@ Options parse_options(int argc, char** argv) {
                 "[--load-module DLL]... [--window-thread] [--mouse-storm FRAMES] [--render-late MS] "
                 "[--no-focus-window] [--unbind-targets] [--foreign-end-scene-patch] "
                 "[--game-sound] [--game-tone HZ] [--system-commands] [--capture-mouse] [--texture-scenes N] "
-                "[--refuse-devices MS] [--plugin-late FRAMES]");
+                "[--refuse-devices MS] [--plugin-late FRAMES] [--no-startup-wait]");
     }
     const bool d3d9_at_start = options.api == HostRenderApi::D3D9 && options.render_late_ms < 0;
     if ((options.foreign_end_scene_patch || options.refuse_devices_ms >= 0) && !d3d9_at_start) {

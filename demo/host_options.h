@@ -6,6 +6,7 @@
 //                 [--no-focus-window] [--unbind-targets] [--foreign-end-scene-patch]
 //                 [--game-sound] [--game-tone HZ] [--system-commands] [--capture-mouse]
 //                 [--texture-scenes N] [--refuse-devices MS] [--plugin-late FRAMES]
+//                 [--no-startup-wait]
 // --occupy-plugin-base takes the plug-in's preferred address first, so that
 // it is loaded (relocated) elsewhere.
 // API is d3d9 (the default), d3d10, d3d11, opengl or none.
@@ -38,6 +39,9 @@
 //                        (host_refused_devices.h)
 //   --plugin-late N      the plug-in is loaded only after N frames, as a loader
 //                        that injects it into a running game does
+//   --no-startup-wait    the game goes on at once while the plug-in's start-up
+//                        runs, as a real game does: the script's steps may come
+//                        before it ends (its records come at the end)
 #pragma once
 
 #include <string>
@@ -63,6 +67,7 @@ struct Options {
     int game_tone_hz = 0;
     int refuse_devices_ms = -1;
     int plugin_late_frames = 0;
+    bool wait_for_startup = true;
 };
 
 // A bad command line ends the host with exit code 2. The ways that the files

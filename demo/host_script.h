@@ -60,6 +60,8 @@
 //   new-swap-chain               Direct3D 10 and 11: the swap chain made again, with
 //                                the flip model
 //   present-test                 Direct3D 10 and 11: a Present with DXGI_PRESENT_TEST
+//   close                        the game quits as games do: lets go of its device,
+//                                destroys its window and ends its process at once
 //   quit                         (also implied at the end of the script)
 #pragma once
 
@@ -70,7 +72,7 @@
 enum class StepKind {
     Package, Flow, KeyDown, KeyUp, KeyPress, KeyRepeat, Type, SysCommand, AppCommand, Mouse, Click, Drag, Wheel,
     WaitFrames, Measure, Memory, WaitMilliseconds, WaitUntil, Screenshot, RunGameCode, Reset, Quit,
-    WindowCommand, RecreateDevice, RecreateWindow, NewSwapChain, PresentTest,
+    WindowCommand, RecreateDevice, RecreateWindow, NewSwapChain, PresentTest, Close,
 };
 
 enum class WaitCondition {
