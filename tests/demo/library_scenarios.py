@@ -57,11 +57,20 @@ def tone_runs(capture, tones):
     for start in range(0, len(samples) - 4410, 4410):
         block = samples[start:start + 4410]
         crossings = measured = 0
+        previous_loud = False
         for piece_start in range(0, 4410, 441):
             piece = block[piece_start:piece_start + 441]
-            if loudness(piece) >= 300:
+            loud = loudness(piece) >= 300
+            if loud:
                 measured += len(piece)
-                crossings += sum(1 for a, b in zip(piece, piece[1:]) if a < 0 <= b)
+                # From the last sample of a loud piece before: a crossing
+                # between two pieces is counted as well. A tone whose period
+                # divides five pieces (440 Hz) would otherwise lose the same
+                # crossings in every block wherever its phase puts one there.
+                edge = block[piece_start - 1:piece_start] if previous_loud else []
+                pairs = zip(edge + piece, piece) if edge else zip(piece, piece[1:])
+                crossings += sum(1 for a, b in pairs if a < 0 <= b)
+            previous_loud = loud
         sounding = sum(1 for v in block if v != 0)
         heard = crossings * 44100 / measured if measured >= 2205 else 0
         tone = min(tones, key=lambda t: abs(t - heard))
