@@ -40,6 +40,7 @@
 //   exclusive-refused <devices of others> <own devices>   lost-front <times>
 //                                     a full-screen game's (host_exclusive.h)
 //   cursor-lost <x> <y: where a mouse step could not keep the cursor>
+//   closed <the tick count (GetTickCount64, ms) as the game closed its window>
 // Exit codes: 0 done, 2 bad command line or script, 3 the game image, the
 // render API or the game's own sound cannot be set up, 4 the plug-in cannot be
 // loaded, 5 a wait timed out.
@@ -59,6 +60,7 @@
 #include "host_foreign_patch.h"
 #include "host_frame_clock.h"
 #include "host_game_sound.h"
+#include "host_game_tone.h"
 #include "host_game_window.h"
 #include "host_late_render.h"
 #include "host_measure.h"
@@ -139,6 +141,7 @@ void report_console() {
 }
 
 void write_report(const Options& options, int frames) {
+    report_plugin_startup();
     report_console();
     for (const GameCall& call : game_calls()) {
         std::string line = "call\t" + hex(call.function) + "\t" + hex(call.result);
@@ -224,10 +227,13 @@ int main(int argc, char** argv) {
     if (options.game_sound && !start_game_sound()) {
         fail(3, "the game's own sound cannot be opened");
     }
+    if (options.game_tone_hz > 0 && !start_game_tone(options.game_tone_hz)) {
+        fail(3, "the game's own music cannot be opened");
+    }
     if (!options.load_plugin) {
         add_report({"plugin", "disabled"});
     } else if (options.plugin_late_frames <= 0) {
-        load_plugin(options.occupy_plugin_base);
+        load_plugin(options.occupy_plugin_base, options.wait_for_startup);
     }
 
     capture_on_window_thread(options.window_thread);
@@ -388,6 +394,12 @@ int main(int argc, char** argv) {
             case StepKind::PresentTest:
                 test_present(options.api, CLEAR_COLOUR);
                 break;
+            case StepKind::Close:
+                add_report({"closed", std::to_string(GetTickCount64())});
+                close_renderer(options.api, false);
+                DestroyWindow(window);
+                quit_requested = true;
+                break;
             case StepKind::Quit:
                 quit_requested = true;
                 break;
@@ -455,6 +467,7 @@ int main(int argc, char** argv) {
         settle_window_thread(window);
     }
     stop_game_sound();
+    stop_game_tone();
     write_report(options, frames);
     std::fflush(nullptr);
     write_result_file(0);

@@ -64,6 +64,11 @@ Options parse_options(int argc, char** argv) {
             }
         } else if (arg == "--game-sound") {
             options.game_sound = true;
+        } else if (arg == "--game-tone") {
+            options.game_tone_hz = std::atoi(value().c_str());
+            if (options.game_tone_hz <= 0) {
+                fail(2, "--game-tone needs a frequency in Hz");
+            }
         } else if (arg == "--system-commands") {
             game_window_ways.system_commands = true;
         } else if (arg == "--capture-mouse") {
@@ -74,6 +79,8 @@ Options parse_options(int argc, char** argv) {
             options.refuse_devices_ms = std::atoi(value().c_str());
         } else if (arg == "--plugin-late") {
             options.plugin_late_frames = std::atoi(value().c_str());
+        } else if (arg == "--no-startup-wait") {
+            options.wait_for_startup = false;
         } else if (arg == "--size" || arg == "--window-size") {
             int& width = arg == "--size" ? options.width : options.window_width;
             int& height = arg == "--size" ? options.height : options.window_height;
@@ -93,8 +100,8 @@ Options parse_options(int argc, char** argv) {
                 "[--no-focus-window] [--unbind-targets] [--odd-state] [--pure-device] "
                 "[--count-device-calls] [--present1] [--exclusive-device] "
                 "[--foreign-end-scene-patch] [--foreign-hook hot-patch|jump] "
-                "[--game-sound] [--system-commands] [--capture-mouse] [--texture-scenes N] "
-                "[--refuse-devices MS] [--plugin-late FRAMES]");
+                "[--game-sound] [--game-tone HZ] [--system-commands] [--capture-mouse] [--texture-scenes N] "
+                "[--refuse-devices MS] [--plugin-late FRAMES] [--no-startup-wait]");
     }
     if (exclusive_device) {
         if (options.api != HostRenderApi::D3D9 || options.render_late_ms >= 0) {

@@ -7,8 +7,9 @@
 //                 [--no-focus-window] [--unbind-targets] [--odd-state] [--pure-device]
 //                 [--count-device-calls] [--present1] [--exclusive-device]
 //                 [--foreign-end-scene-patch] [--foreign-hook hot-patch|jump]
-//                 [--game-sound] [--system-commands] [--capture-mouse]
+//                 [--game-sound] [--game-tone HZ] [--system-commands] [--capture-mouse]
 //                 [--texture-scenes N] [--refuse-devices MS] [--plugin-late FRAMES]
+//                 [--no-startup-wait]
 // --occupy-plugin-base takes the plug-in's preferred address first, so that
 // it is loaded (relocated) elsewhere.
 // API is d3d9 (the default), d3d10, d3d11, opengl or none. --size is the
@@ -43,6 +44,8 @@
 //                        jump (host_foreign_patch.h)
 //   --game-sound         the game plays sound of its own (silence, through
 //                        waveOut) from before the plug-in loads
+//   --game-tone HZ       the game plays music of its own, a tone through SDL's
+//                        audio output as the plug-in's music (host_game_tone.h)
 //   --system-commands    the window procedure gives system commands to
 //                        DefWindowProc: the window minimises, maximises and
 //                        restores (host_window_life.h)
@@ -55,6 +58,9 @@
 //                        (host_refused_devices.h)
 //   --plugin-late N      the plug-in is loaded only after N frames, as a loader
 //                        that injects it into a running game does
+//   --no-startup-wait    the game goes on at once while the plug-in's start-up
+//                        runs, as a real game does: the script's steps may come
+//                        before it ends (its records come at the end)
 #pragma once
 
 #include <string>
@@ -80,8 +86,10 @@ struct Options {
     bool foreign_end_scene_patch = false;
     std::string foreign_hook;  // "", "hot-patch" or "jump"
     bool game_sound = false;
+    int game_tone_hz = 0;
     int refuse_devices_ms = -1;
     int plugin_late_frames = 0;
+    bool wait_for_startup = true;
 };
 
 // A bad command line ends the host with exit code 2. The ways that the files

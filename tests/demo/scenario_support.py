@@ -44,7 +44,20 @@ class Run:
 
     def describe(self):
         report = "\n".join("\t".join(line) for line in self.lines)
-        return f"exit code {self.code}\n--- output:\n{self.output}\n--- report:\n{report}"
+        return (f"exit code {self.code}\n--- output:\n{self.output}\n--- report:\n{report}"
+                f"\n--- captured streams:\n{self.streams()}")
+
+    def streams(self):
+        """Each sound stream captured in the folder: its file, length and start."""
+        lines = []
+        for name in sorted(os.listdir(self.folder)):
+            if name.endswith(".start"):
+                stream = os.path.join(self.folder, name[:-len(".start")])
+                with open(os.path.join(self.folder, name)) as start:
+                    began = start.read().strip()
+                seconds = os.path.getsize(stream) / 4 / 44100 if os.path.exists(stream) else 0
+                lines.append(f"{os.path.basename(stream)}\t{seconds:.2f} s\tfrom {began} ns")
+        return "\n".join(lines) or "none"
 
 
 def run_host(build, folder, script, options=(), game="SPEED2.exe", plugin="zyn.x86.asi",
@@ -69,6 +82,16 @@ def run_host(build, folder, script, options=(), game="SPEED2.exe", plugin="zyn.x
                                errors="replace",
                                env={"ZYN_TIMEOUT": "240", **os.environ, **(env or {})})
     return Run(workdir, completed)
+
+
+def i386_way():
+    """How this machine runs 32-bit programs, as tools/setup-machine.sh chose:
+    "qemu" while its emulator entry is on, else "native"."""
+    try:
+        with open("/proc/sys/fs/binfmt_misc/zyn-qemu-i386") as entry:
+            return "qemu" if entry.readline().strip() == "enabled" else "native"
+    except OSError:
+        return "native"
 
 
 def check(condition, message, run=None):

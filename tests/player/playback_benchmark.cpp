@@ -36,6 +36,7 @@ Usage measure(Play play) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    test::print_how_this_ran();
     std::vector<std::string> files(argv + 1, argv + argc);
     std::vector<Usage> bare, ours;
     std::vector<double> audio_seconds;
