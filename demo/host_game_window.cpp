@@ -6,6 +6,7 @@
 
 #include "host_app_command.h"
 #include "host_capture.h"
+#include "host_exclusive.h"
 #include "host_game_input.h"
 #include "host_mouse_storm.h"
 #include "host_report.h"
@@ -58,6 +59,7 @@ LRESULT CALLBACK game_window_procedure(HWND window, UINT message, WPARAM wparam,
         add_report({"button", name, std::to_string(GET_X_LPARAM(lparam)),
                     std::to_string(GET_Y_LPARAM(lparam))});
     }
+    exclusive_window_message(window, message, wparam);
     switch (message) {
     case WM_INPUT:
         note_raw_input(lparam);
@@ -98,9 +100,15 @@ HWND create_game_window(int width, int height) {
         return RegisterClassA(&window_class);
     }();
     RECT frame{0, 0, width, height};
-    AdjustWindowRect(&frame, WS_OVERLAPPEDWINDOW, FALSE);
-    HWND window = window_class ? CreateWindowA("ZynDemoGame", "ZYN demo host", WS_OVERLAPPEDWINDOW,
-                                               0, 0, frame.right - frame.left,
+    DWORD style = WS_OVERLAPPEDWINDOW;
+    if (game_window_ways.full_screen) {
+        style = WS_POPUP;
+        frame = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    } else {
+        AdjustWindowRect(&frame, style, FALSE);
+    }
+    HWND window = window_class ? CreateWindowA("ZynDemoGame", "ZYN demo host", style, 0, 0,
+                                               frame.right - frame.left,
                                                frame.bottom - frame.top, nullptr, nullptr,
                                                GetModuleHandleA(nullptr), nullptr)
                                : nullptr;

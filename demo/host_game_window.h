@@ -23,6 +23,8 @@ struct GameWindowWays {
     // Keys, typing and the mouse come through the system (SendInput), as a
     // player's do, instead of as messages posted to the window.
     bool real_input = false;
+    // A pop-up over the whole screen, whatever size is asked (host_exclusive.h).
+    bool full_screen = false;
 };
 extern GameWindowWays game_window_ways;
 

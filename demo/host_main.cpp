@@ -37,11 +37,14 @@
 //   foreign-patch <the real EndScene> <the other tool's thunk now in its place>
 //   foreign-hook <calls through the other program's hooks>
 //   plugin-after-free <loaded|unloaded>
+//   exclusive-refused <devices of others> <own devices>   lost-front <times>
+//                                     a full-screen game's (host_exclusive.h)
 //   cursor-lost <x> <y: where a mouse step could not keep the cursor>
 //   button <message> <x> <y>          a mouse button or wheel message that reached the game
 //   mark <name>                       the script's mark
 //   game-pad, dinput-key, dinput-button, async-key, raw-key, raw-button
 //                                     what the game's own input read (host_game_input.h)
+//   closed <the tick count (GetTickCount64, ms) as the game closed its window>
 // Exit codes: 0 done, 2 bad command line or script, 3 the game image, the
 // render API or the game's own sound cannot be set up, 4 the plug-in cannot be
 // loaded, 5 a wait timed out.
@@ -57,6 +60,7 @@
 #include "game_image.h"
 #include "host_app_command.h"
 #include "host_capture.h"
+#include "host_exclusive.h"
 #include "host_foreign_patch.h"
 #include "host_frame_clock.h"
 #include "host_game_input.h"
@@ -142,6 +146,7 @@ void report_console() {
 }
 
 void write_report(const Options& options, int frames) {
+    report_plugin_startup();
     report_console();
     for (const GameCall& call : game_calls()) {
         std::string line = "call\t" + hex(call.function) + "\t" + hex(call.result);
@@ -166,6 +171,7 @@ void write_report(const Options& options, int frames) {
     }
     report_renderer(options.api);
     report_foreign_hook();
+    report_exclusive_device();
     add_report({"frames", std::to_string(frames)});
     std::string temporary = options.report_file + ".tmp";
     {
@@ -207,6 +213,9 @@ int main(int argc, char** argv) {
             fail(3, error);
         }
     }
+    if (exclusive_device && !stand_in_for_exclusive_mode()) {
+        fail(3, "no IDirect3D9 to stand in for exclusive mode with");
+    }
     if (!options.foreign_hook.empty()) {
         std::string error;
         const ForeignHook form =
@@ -232,7 +241,7 @@ int main(int argc, char** argv) {
     if (!options.load_plugin) {
         add_report({"plugin", "disabled"});
     } else if (options.plugin_late_frames <= 0) {
-        load_plugin(options.occupy_plugin_base);
+        load_plugin(options.occupy_plugin_base, options.wait_for_startup);
     }
 
     capture_on_window_thread(options.window_thread);
@@ -352,7 +361,8 @@ int main(int argc, char** argv) {
                 add_report({"reset", hex(static_cast<std::uint32_t>(reset_renderer(options.api)))});
                 break;
             case StepKind::RecreateDevice:
-                close_renderer(options.api, true);
+                // A full-screen game keeps nothing of its old device.
+                close_renderer(options.api, !exclusive_device);
                 if (!open_renderer(options.api, window, options.width, options.height, error)) {
                     render_failed();
                 }
@@ -407,6 +417,12 @@ int main(int argc, char** argv) {
                 break;
             case StepKind::PresentTest:
                 test_present(options.api, CLEAR_COLOUR);
+                break;
+            case StepKind::Close:
+                add_report({"closed", std::to_string(GetTickCount64())});
+                close_renderer(options.api, false);
+                DestroyWindow(window);
+                quit_requested = true;
                 break;
             case StepKind::Quit:
                 quit_requested = true;

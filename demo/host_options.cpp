@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "host_device_calls.h"
+#include "host_exclusive.h"
 #include "host_game_input.h"
 #include "host_game_window.h"
 #include "host_report.h"
@@ -48,6 +49,11 @@ Options parse_options(int argc, char** argv) {
             render_quirks.odd_state = true;
         } else if (arg == "--pure-device") {
             render_quirks.pure_device = true;
+        } else if (arg == "--exclusive-device") {
+            exclusive_device = true;
+            game_window_ways.full_screen = true;
+        } else if (arg == "--present1") {
+            render_quirks.present1 = true;
         } else if (arg == "--count-device-calls") {
             count_device_calls = true;
         } else if (arg == "--foreign-end-scene-patch") {
@@ -97,6 +103,8 @@ Options parse_options(int argc, char** argv) {
             options.refuse_devices_ms = std::atoi(value().c_str());
         } else if (arg == "--plugin-late") {
             options.plugin_late_frames = std::atoi(value().c_str());
+        } else if (arg == "--no-startup-wait") {
+            options.wait_for_startup = false;
         } else if (arg == "--size" || arg == "--window-size") {
             int& width = arg == "--size" ? options.width : options.window_width;
             int& height = arg == "--size" ? options.height : options.window_height;
@@ -114,11 +122,19 @@ Options parse_options(int argc, char** argv) {
                 "[--window-size WIDTHxHEIGHT] "
                 "[--load-module DLL]... [--window-thread] [--mouse-storm FRAMES] [--render-late MS] "
                 "[--no-focus-window] [--unbind-targets] [--odd-state] [--pure-device] "
-                "[--count-device-calls] "
+                "[--count-device-calls] [--present1] [--exclusive-device] "
                 "[--foreign-end-scene-patch] [--foreign-hook hot-patch|jump] "
                 "[--game-sound] [--game-tone HZ] [--system-commands] [--capture-mouse] [--texture-scenes N] "
-                "[--refuse-devices MS] [--plugin-late FRAMES] [--real-input] [--pad] "
-                "[--dinput keyboard|mouse]... [--async-keys] [--raw-input legacy|nolegacy]");
+                "[--refuse-devices MS] [--plugin-late FRAMES] [--no-startup-wait] [--real-input] "
+                "[--pad] [--dinput keyboard|mouse]... [--async-keys] [--raw-input legacy|nolegacy]");
+    }
+    if (exclusive_device) {
+        if (options.api != HostRenderApi::D3D9 || options.render_late_ms >= 0) {
+            fail(2, "--exclusive-device needs --api d3d9, loaded at the start");
+        }
+        // Its picture is as large as the screen, which its window covers.
+        options.width = options.window_width = GetSystemMetrics(SM_CXSCREEN);
+        options.height = options.window_height = GetSystemMetrics(SM_CYSCREEN);
     }
     if (options.window_width == 0) {
         options.window_width = options.width;
@@ -132,6 +148,10 @@ Options parse_options(int argc, char** argv) {
     }
     if (render_quirks.pure_device && options.api != HostRenderApi::D3D9) {
         fail(2, "--pure-device needs --api d3d9");
+    }
+    if (render_quirks.present1 && options.api != HostRenderApi::D3D10 &&
+        options.api != HostRenderApi::D3D11) {
+        fail(2, "--present1 needs --api d3d10 or d3d11");
     }
     if (render_quirks.odd_state && options.api == HostRenderApi::D3D10) {
         fail(2, "--odd-state needs --api d3d9, d3d11 or opengl");

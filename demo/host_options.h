@@ -5,10 +5,11 @@
 //                 [--load-module DLL]...
 //                 [--window-thread] [--mouse-storm FRAMES] [--render-late MS]
 //                 [--no-focus-window] [--unbind-targets] [--odd-state] [--pure-device]
-//                 [--count-device-calls]
+//                 [--count-device-calls] [--present1] [--exclusive-device]
 //                 [--foreign-end-scene-patch] [--foreign-hook hot-patch|jump]
 //                 [--game-sound] [--game-tone HZ] [--system-commands] [--capture-mouse]
 //                 [--texture-scenes N] [--refuse-devices MS] [--plugin-late FRAMES]
+//                 [--no-startup-wait]
 //                 [--real-input] [--pad] [--dinput keyboard|mouse]... [--async-keys]
 //                 [--raw-input legacy|nolegacy]
 // --occupy-plugin-base takes the plug-in's preferred address first, so that
@@ -34,6 +35,10 @@
 //                        nothing, as Windows' does (host_odd_state.h)
 //   --count-device-calls Direct3D 9 and 11: what a hook of Present makes on the
 //                        device, counted (host_device_calls.h)
+//   --present1           Direct3D 10 and 11: the game presents with
+//                        IDXGISwapChain1::Present1, never with Present
+//   --exclusive-device   Direct3D 9: the game is in exclusive full screen, as
+//                        Windows runs one (host_exclusive.h)
 //   --foreign-end-scene-patch   Direct3D 9: another tool has put a thunk that no
 //                        hooking engine can move in EndScene's place
 //   --foreign-hook FORM  Direct3D 9 and OpenGL: another program has hooked the
@@ -65,6 +70,9 @@
 //   --async-keys         the game reads the keys with GetAsyncKeyState
 //   --raw-input WAY      the game reads Raw Input's mouse and keyboard; with
 //                        nolegacy its window gets no mouse or key messages
+//   --no-startup-wait    the game goes on at once while the plug-in's start-up
+//                        runs, as a real game does: the script's steps may come
+//                        before it ends (its records come at the end)
 #pragma once
 
 #include <string>
@@ -94,6 +102,7 @@ struct Options {
     int refuse_devices_ms = -1;
     int plugin_late_frames = 0;
     bool pad = false;
+    bool wait_for_startup = true;
 };
 
 // A bad command line ends the host with exit code 2. The ways that the files

@@ -6,8 +6,11 @@
 
 #include <array>
 #include <atomic>
+#include <mutex>
+#include <utility>
 
 #include "overlay/back_end_d3d9.h"
+#include "overlay/d3d9_creation.h"
 #include "overlay/game_window.h"
 #include "overlay/library_frames.h"
 #include "overlay/overlay_context.h"
@@ -40,6 +43,7 @@ void* reset_original = nullptr;
 void* present_d3d10_original = nullptr;
 void* present_d3d11_original = nullptr;
 void* swap_buffers_original = nullptr;
+void* present1_original = nullptr;
 
 // Where the DXGI Present hook went in: Direct3D 10's and 11's swap chains
 // share the method, which is hooked once.
@@ -51,8 +55,15 @@ struct ApiBinding {
     bool bound = false;
     bool given_up = false;
     int tries = 0;
+    bool waiting_for_game_device = false;  // said so in the log
 };
 std::array<ApiBinding, render_auto> bindings;
+// One binding at a time: the start-up's, the render watch's, or one at a
+// game's own device creation (overlay/d3d9_creation.h), on the game's thread.
+std::recursive_mutex binding_lock;
+// Set by the start-up's first binding: before it, the player and the
+// playlist are not ready for the frames a hook would bring.
+bool binding_begun = false;
 
 // Direct3D 9, render thread: the device whose Presents come through the
 // hook (the overlay then draws there, not at EndScene), and whether an
@@ -109,29 +120,52 @@ bool hook_api(RenderApi api) {
     }
 }
 
-HRESULT present_with_overlay(IDXGISwapChain* swap_chain, UINT sync_interval, UINT flags,
-                             DescribeFrame describe, void* const& original) {
+// Under binding_lock, once the API's method table is known (`detected`).
+void bind_api(RenderApi api, bool detected) {
+    ApiBinding& binding = bindings[api];
+    binding.bound = detected && hook_api(api);
+    binding.given_up = !binding.bound;
+    log_note(format_message("Render API: %s, hooks %s", render_api_name(api),
+                            binding.bound ? "bound" : "not bound"));
+}
+
+// The overlay's part of a DXGI present. A test present shows nothing:
+// nothing is drawn for it.
+void draw_into_dxgi_present(IDXGISwapChain* swap_chain, UINT flags, DescribeFrame describe) {
     keep_render_hooks_in_place();
-    // A test Present shows nothing: nothing is drawn for it.
     if ((flags & DXGI_PRESENT_TEST) == 0 && !is_library_present()) {
         const bool due = overlay_frame_due();
         if (overlay_takes_frame(swap_chain, describe, due) && due) {
             run_overlay_frame(swap_chain);
         }
     }
+}
+
+HRESULT present_with_overlay(IDXGISwapChain* swap_chain, UINT sync_interval, UINT flags,
+                             DescribeFrame describe, void* const& original) {
+    draw_into_dxgi_present(swap_chain, flags, describe);
     PresentUnderWay under_way;
     return reinterpret_cast<PresentFunction>(original)(swap_chain, sync_interval, flags);
 }
 
+// Present, and Present1 where DXGI has it (games that present with it never
+// call Present: SDL 2's Direct3D 11 renderer, flip-model games), each hooked
+// once for both DXGI APIs. Without Present1 the overlay still draws at
+// Present: not a failure.
 bool hook_dxgi(RenderApi api, void** present_original, void* present_detour,
                const char* message) {
-    void* present = render_kit_methods(api)[DXGI_PRESENT];
+    const std::vector<void*>& methods = render_kit_methods(api);
+    void* present = methods[DXGI_PRESENT];
     if (present == hooked_dxgi_present) {
-        return true;  // hooked for the other DXGI API; its detour serves both
+        return true;  // hooked for the other DXGI API; its detours serve both
     }
     const bool bound = bind(api, DXGI_PRESENT, present_original, present_detour);
     if (bound && hooked_dxgi_present == nullptr) {
         hooked_dxgi_present = present;
+        const auto present1 = static_cast<std::uint16_t>(methods.size() - 1);
+        if (methods[present1] != nullptr) {
+            bind(api, present1, &present1_original, reinterpret_cast<void*>(&present1_detour));
+        }
     }
     return report_binding(bound, message);
 }
@@ -149,12 +183,27 @@ void keep_render_hooks_in_place() {
 }
 
 RenderBinding bind_render_hooks() {
+    std::lock_guard hold(binding_lock);
+    binding_begun = true;
     RenderBinding result;
     for (const RenderApi api : DRAWABLE_APIS) {
         ApiBinding& binding = bindings[api];
         if (binding.bound || binding.given_up || !render_kit_module_loaded(api)) {
             result.bound |= binding.bound;
             continue;
+        }
+        if (api == render_d3d9) {
+            hook_d3d9_device_creation();
+            if (game_in_full_screen()) {
+                // A game in exclusive full screen refuses a device of our
+                // own; its own next device gives the methods instead.
+                if (!std::exchange(binding.waiting_for_game_device, true)) {
+                    log_note("Render API: Direct3D 9 in full screen, its methods to be read from "
+                             "the game's next device");
+                }
+                result.try_again = true;
+                continue;
+            }
         }
         const RenderKitStatus detected = render_kit_detect(api);
         if (detected == kit_module_not_found) {
@@ -166,11 +215,8 @@ RenderBinding bind_render_hooks() {
             result.try_again = true;
             continue;
         }
-        binding.bound = detected == kit_ok && hook_api(api);
-        binding.given_up = !binding.bound;
+        bind_api(api, detected == kit_ok || detected == kit_already_initialized);
         result.bound |= binding.bound;
-        log_note(format_message("Render API: %s, hooks %s", render_api_name(api),
-                                binding.bound ? "bound" : "not bound"));
     }
     for (const RenderApi api : OTHER_APIS) {
         ApiBinding& binding = bindings[api];
@@ -181,6 +227,14 @@ RenderBinding bind_render_hooks() {
         }
     }
     return result;
+}
+
+void bind_d3d9_hooks_from(IDirect3DDevice9* device) {
+    std::lock_guard hold(binding_lock);
+    const RenderKitStatus taken = render_kit_take_table(render_d3d9, device);
+    if (binding_begun && !bindings[render_d3d9].bound && !bindings[render_d3d9].given_up) {
+        bind_api(render_d3d9, taken == kit_ok || taken == kit_already_initialized);
+    }
 }
 
 bool hook_d3d9() {
@@ -264,6 +318,16 @@ HRESULT WINAPI present_detour_d3d10(IDXGISwapChain* swap_chain, UINT sync_interv
 HRESULT WINAPI present_detour_d3d11(IDXGISwapChain* swap_chain, UINT sync_interval, UINT flags) {
     return present_with_overlay(swap_chain, sync_interval, flags, d3d11_back_end.describe,
                                 present_d3d11_original);
+}
+
+HRESULT WINAPI present1_detour(IDXGISwapChain1* swap_chain, UINT sync_interval, UINT flags,
+                               const DXGI_PRESENT_PARAMETERS* parameters) {
+    draw_into_dxgi_present(swap_chain, flags, d3d11_back_end.describe);
+    PresentUnderWay under_way;
+    using Present1Function =
+        HRESULT(WINAPI*)(IDXGISwapChain1*, UINT, UINT, const DXGI_PRESENT_PARAMETERS*);
+    return reinterpret_cast<Present1Function>(present1_original)(swap_chain, sync_interval,
+                                                                 flags, parameters);
 }
 
 BOOL WINAPI swap_buffers_detour(HDC device_context) {
