@@ -7,6 +7,7 @@
 
 #include <array>
 #include <atomic>
+#include <utility>
 
 #include "config/configuration.h"
 #include "overlay/input_hook.h"
@@ -38,7 +39,6 @@ std::atomic<bool> shown_by_chord{false};
 // What the control window fed Dear ImGui last, and in which showing of it.
 WORD buttons_taken = 0;
 std::uint32_t showing_taken = 0;
-bool cancel_held_back = false;  // B hid the window: its release is not Dear ImGui's
 
 DWORD WINAPI scan_pads(LPVOID) {
     const XInputGetStateFunction read = xinput_reader();
@@ -112,7 +112,7 @@ void feed_analog(ImGuiIO& io, ImGuiKey key, int value, int dead_zone, int full) 
     io.AddKeyAnalogEvent(key, amount > 0.10f, amount < 0.0f ? 0.0f : amount > 1.0f ? 1.0f : amount);
 }
 
-void feed_navigation(ImGuiIO& io, const XINPUT_GAMEPAD& pad, WORD buttons) {
+void feed_navigation(ImGuiIO& io, const XINPUT_GAMEPAD& pad) {
     constexpr struct {
         WORD bit;
         ImGuiKey key;
@@ -126,7 +126,7 @@ void feed_navigation(ImGuiIO& io, const XINPUT_GAMEPAD& pad, WORD buttons) {
         {XINPUT_GAMEPAD_Y, ImGuiKey_GamepadFaceUp},
     };
     for (const auto& button : NAVIGATION_BUTTONS) {
-        io.AddKeyEvent(button.key, (buttons & button.bit) != 0);
+        io.AddKeyEvent(button.key, (pad.wButtons & button.bit) != 0);
     }
     constexpr int DEAD = XINPUT_GAMEPAD_LEFT_THUMB_DEADZONE;
     feed_analog(io, ImGuiKey_GamepadLStickLeft, -pad.sThumbLX, DEAD, 32768);
@@ -170,31 +170,29 @@ void take_pad_input() {
         io.BackendFlags &= ~ImGuiBackendFlags_HasGamepad;
         return;
     }
+    if (polling.test_and_set(std::memory_order_acquire)) {
+        return;  // another render thread reads the pads: at the next frame
+    }
     io.BackendFlags |= ImGuiBackendFlags_HasGamepad;
     PadReading& reading = readings[pad_in_hand];
     if (showing_taken != overlay_shows()) {
         // Shown anew: what is held already is no press (the chord, say).
         showing_taken = overlay_shows();
         buttons_taken = reading.pad.wButtons;
-        cancel_held_back = false;
     }
-    if (!reading.fresh) {
+    const bool fresh = std::exchange(reading.fresh, false);
+    const XINPUT_GAMEPAD pad = reading.pad;
+    polling.clear(std::memory_order_release);
+    if (!fresh) {
         return;
     }
-    reading.fresh = false;
-    WORD buttons = reading.pad.wButtons;
-    const WORD pressed = buttons & ~buttons_taken;
-    buttons_taken = buttons;
-    const WORD chord = core_settings.pad_chord;
+    const WORD pressed = pad.wButtons & ~buttons_taken;
+    buttons_taken = pad.wButtons;
     if ((pressed & XINPUT_GAMEPAD_B) != 0 && nothing_to_cancel()) {
-        cancel_held_back = true;
         hide_overlay();
+        return;
     }
-    if ((buttons & XINPUT_GAMEPAD_B) == 0) {
-        cancel_held_back = false;
-    } else if (cancel_held_back) {
-        buttons &= ~XINPUT_GAMEPAD_B;
-    }
+    const WORD chord = core_settings.pad_chord;
     if ((pressed & XINPUT_GAMEPAD_LEFT_SHOULDER) != 0 && (chord & XINPUT_GAMEPAD_LEFT_SHOULDER) == 0) {
         previous_track();
     }
@@ -202,7 +200,7 @@ void take_pad_input() {
         (chord & XINPUT_GAMEPAD_RIGHT_SHOULDER) == 0) {
         skip_track();
     }
-    feed_navigation(io, reading.pad, buttons);
+    feed_navigation(io, pad);
 }
 
 bool pad_showed_window() { return shown_by_chord.exchange(false); }

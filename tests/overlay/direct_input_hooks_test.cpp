@@ -276,8 +276,6 @@ TEST_F(DirectInputDevicesTest, AMouseTakenExclusivelyDrivesTheOverlaysPointerAnd
     IDirectInputDevice8A* mouse =
         device(GUID_SysMouse, c_dfDIMouse, DISCL_EXCLUSIVE | DISCL_FOREGROUND);
     DIMOUSESTATE state{};
-    mouse->GetDeviceState(sizeof state, &state);  // the pointer starts in the middle
-    ImGui::GetCurrentContext()->InputEventsQueue.clear();
     const auto told = [](ImGuiInputEventType type) {
         std::vector<ImGuiInputEvent> events;
         for (const ImGuiInputEvent& event : GImGui->InputEventsQueue) {
@@ -292,19 +290,29 @@ TEST_F(DirectInputDevicesTest, AMouseTakenExclusivelyDrivesTheOverlaysPointerAnd
             return done();
         });
     };
+    const auto pointer = [&] {
+        const std::vector<ImGuiInputEvent> moves = told(ImGuiInputEventType_MousePos);
+        return moves.empty() ? ImVec2(-1, -1)
+                             : ImVec2(moves.back().MousePos.PosX, moves.back().MousePos.PosY);
+    };
+    // The pointer starts in the middle of the window, at the first read.
+    RECT client{};
+    GetClientRect(window, &client);
+    const ImVec2 middle(static_cast<float>(client.right / 2), static_cast<float>(client.bottom / 2));
+    ASSERT_TRUE(game_reads_until([&] { return pointer().x >= 0; }));
+    EXPECT_EQ(pointer().x, middle.x);
+    EXPECT_EQ(pointer().y, middle.y);
     send_mouse(MOUSEEVENTF_MOVE, -5, 4);
-    ASSERT_TRUE(game_reads_until([&] { return !told(ImGuiInputEventType_MousePos).empty(); }));
+    EXPECT_TRUE(game_reads_until([&] {
+        return pointer().x == middle.x - 5.0f && pointer().y == middle.y + 4.0f;
+    })) << "the pointer is at " << pointer().x << ", " << pointer().y;
     // Read as states, frame by frame: the press, then the release.
+    GImGui->InputEventsQueue.clear();
     send_mouse(MOUSEEVENTF_LEFTDOWN);
     ASSERT_TRUE(game_reads_until([&] { return told(ImGuiInputEventType_MouseButton).size() >= 1; }));
     send_mouse(MOUSEEVENTF_LEFTUP);
     ASSERT_TRUE(game_reads_until([&] { return told(ImGuiInputEventType_MouseButton).size() >= 2; }));
     EXPECT_EQ(messages_of[WM_LBUTTONDOWN], 0) << "exclusive: no messages come";
-    RECT client{};
-    GetClientRect(window, &client);
-    const ImGuiInputEvent moved = told(ImGuiInputEventType_MousePos)[0];
-    EXPECT_EQ(moved.MousePos.PosX, client.right / 2 - 5.0f);
-    EXPECT_EQ(moved.MousePos.PosY, client.bottom / 2 + 4.0f);
     const std::vector<ImGuiInputEvent> buttons = told(ImGuiInputEventType_MouseButton);
     EXPECT_EQ(buttons[0].MouseButton.Button, 0);
     EXPECT_TRUE(buttons[0].MouseButton.Down);
