@@ -2,12 +2,14 @@
 
 #include <imgui_internal.h>
 
+#include <array>
 #include <string>
 
 #include "config/playlist.h"
 #include "overlay/game_pad.h"
 #include "overlay/input_hook.h"
 #include "overlay/overlay_context.h"
+#include "overlay/picture_layout.h"
 #include "overlay/playlist_menu.h"
 #include "overlay/shown_names.h"
 #include "overlay/taken_input.h"
@@ -58,6 +60,40 @@ void keep_pad_cursor_on_menu_bar(bool shown_by_pad) {
     ImGui::SetFocusID(menu_for_pad, bar);
     g.NavDisableHighlight = false;
     g.NavDisableMouseHover = true;
+}
+
+// What the window takes, as this frame laid it out, for the game's input
+// until the next frame: the mouse wherever the pointer is while a menu is
+// open or a press on the window is held, and over the window's parts unless
+// the game holds a press that began elsewhere (Dear ImGui's
+// WantCaptureMouse, asked where the pointer will be); the keys while a field
+// takes text.
+void publish_what_the_window_takes() {
+    const ImGuiContext& g = *ImGui::GetCurrentContext();
+    const ImGuiIO& io = g.IO;
+    int first_down = -1;
+    for (int button = 0; button < IM_ARRAYSIZE(io.MouseDown); ++button) {
+        if (io.MouseDown[button] &&
+            (first_down < 0 || io.MouseClickedTime[button] < io.MouseClickedTime[first_down])) {
+            first_down = button;
+        }
+    }
+    const bool press_of_window = first_down >= 0 && io.MouseDownOwned[first_down];
+    // In the game's drag, begun elsewhere, the pointer over the window is no
+    // hover.
+    const bool hover_counts = first_down < 0 || press_of_window;
+    std::array<RECT, MOST_MOUSE_AREAS> areas{};
+    std::size_t count = 0;
+    for (const ImGuiWindow* window : g.Windows) {
+        if (hover_counts && window->Active && !window->Hidden && !window->IsFallbackWindow &&
+            (window->Flags & ImGuiWindowFlags_NoMouseInputs) == 0 && count < areas.size()) {
+            const ImRect& outer = window->OuterRectClipped;
+            areas[count++] =
+                picture_rect_in_window(outer.Min.x, outer.Min.y, outer.Max.x, outer.Max.y);
+        }
+    }
+    publish_taken_input(g.OpenPopupStack.Size > 0 || press_of_window, io.WantTextInput,
+                        areas.data(), count);
 }
 
 void show_actions_menu() {
@@ -111,7 +147,6 @@ void draw_control_window() {
         publish_taken_input(false, false);
         return;
     }
-    publish_taken_input(io.WantCaptureMouse, io.WantTextInput);
     start_showing_afresh();
     take_pad_input();
     if (overlay_hidden.load()) {
@@ -134,6 +169,7 @@ void draw_control_window() {
     }
     ImGui::End();
     ImGui::PopStyleColor();
+    publish_what_the_window_takes();
 }
 
 std::vector<std::string> control_window_texts() {

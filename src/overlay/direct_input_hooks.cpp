@@ -219,6 +219,13 @@ void move_pointer(LONG dx, LONG dy) {
     overlay_input_without_message(WM_MOUSEMOVE, 0, MAKELPARAM(pointer.x, pointer.y));
 }
 
+// Whether the window takes the mouse the game reads through `record`: an
+// exclusive one drives the overlay's own pointer, a shared one the cursor.
+// Under records_lock.
+bool window_takes_mouse_of(const DeviceRecord& record) {
+    return record.exclusive && pointer.x >= 0 ? window_takes_mouse_at(pointer) : window_takes_mouse();
+}
+
 void button_to_overlay(int button, bool down) {
     static constexpr UINT DOWN[] = {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN, WM_XBUTTONDOWN,
                                     WM_XBUTTONDOWN};
@@ -372,12 +379,14 @@ HRESULT state_for_game(void* original, void* device, DWORD size, void* data) {
         return result;  // hidden: nothing is taken
     }
     switch (kind) {
-    case Kind::mouse:
+    case Kind::mouse: {
         mouse_state_to_overlay(device, bytes, size);
-        if (window_takes_mouse()) {
+        std::lock_guard hold(records_lock);
+        if (window_takes_mouse_of(record_of(device))) {
             std::memset(bytes, 0, size);
         }
         break;
+    }
     case Kind::keyboard:
         for (DWORD key = 0; key < size && key < 256; ++key) {
             if (window_takes_scan_code(key)) bytes[key] = 0;
@@ -415,9 +424,9 @@ bool item_for_game(void* device, DeviceRecord& record, const std::vector<Piece>&
     switch (record.kind) {
     case Kind::mouse:
         if (item.dwOfs < MOUSE_BUTTON_0) {
-            return !window_takes_mouse();  // a move or the wheel
+            return !window_takes_mouse_of(record);  // a move or the wheel
         }
-        return press_or_release_for_game(record, item.dwOfs, press, window_takes_mouse());
+        return press_or_release_for_game(record, item.dwOfs, press, window_takes_mouse_of(record));
     case Kind::keyboard:
         return press_or_release_for_game(record, item.dwOfs, press,
                                          window_takes_scan_code(item.dwOfs));

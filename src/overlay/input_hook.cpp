@@ -149,16 +149,22 @@ bool is_mouse_input(UINT message) {
 // The input the shown control window takes (overlay/taken_input.h): the
 // mouse's messages while it wants the mouse, the keys and typed text while a
 // field takes text; never the release of what the game saw pressed.
-bool taken_by_window(UINT message, WPARAM wparam, const MouseButton& button) {
+bool taken_by_window(HWND window, UINT message, WPARAM wparam, LPARAM lparam,
+                     const MouseButton& button) {
     if (button.index >= 0) {
         const unsigned bit = 1u << button.index;
         if (!button.down && (game_buttons_down & bit) != 0) {
             return false;
         }
-        return window_takes_mouse();
+        return window_takes_mouse_at(button.at);
     }
     if (is_mouse_input(message)) {
-        return window_takes_mouse();
+        // Where the message says the pointer is: the wheel's, on the screen.
+        POINT at{static_cast<short>(LOWORD(lparam)), static_cast<short>(HIWORD(lparam))};
+        if (message == WM_MOUSEWHEEL || message == WM_MOUSEHWHEEL) {
+            ScreenToClient(window, &at);
+        }
+        return window_takes_mouse_at(at);
     }
     switch (message) {
     case WM_KEYDOWN:
@@ -254,8 +260,9 @@ LRESULT CALLBACK overlay_wndproc(HWND window, UINT message, WPARAM wparam, LPARA
         pad_devices_changed();  // a pad plugged in or out
     }
     const MouseButton button = mouse_button_of(message, wparam, lparam);
-    // Taken or not as Dear ImGui wanted it before this message.
-    const bool taken = taken_by_window(message, wparam, button);
+    // Taken or not as Dear ImGui wanted it before this message, where it
+    // puts the pointer.
+    const bool taken = taken_by_window(window, message, wparam, lparam, button);
     if (button.index >= 0) {
         mouse_button_before_game(window, button);
     } else {

@@ -2,8 +2,12 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
+#include <mutex>
 
+#include "overlay/game_window.h"
 #include "overlay/input_hook.h"
 #include "overlay/overlay_lock.h"
 
@@ -11,6 +15,9 @@ namespace {
 
 std::atomic<bool> wants_mouse{false};
 std::atomic<bool> wants_text{false};
+std::mutex areas_lock;
+std::array<RECT, MOST_MOUSE_AREAS> mouse_areas{};
+std::size_t mouse_area_count = 0;
 
 bool window_shows() {
     return !overlay_hidden.load(std::memory_order_relaxed) &&
@@ -66,8 +73,28 @@ CodeRange own_code() {
 
 bool window_takes_pad() { return window_shows(); }
 
+bool window_takes_mouse_at(POINT at) {
+    if (!window_shows()) {
+        return false;
+    }
+    if (wants_mouse.load(std::memory_order_relaxed)) {
+        return true;
+    }
+    std::lock_guard hold(areas_lock);
+    return std::any_of(mouse_areas.begin(), mouse_areas.begin() + mouse_area_count,
+                       [&](const RECT& area) { return PtInRect(&area, at) != FALSE; });
+}
+
 bool window_takes_mouse() {
-    return wants_mouse.load(std::memory_order_relaxed) && window_shows();
+    if (!window_shows()) {
+        return false;
+    }
+    POINT at{};
+    const HWND window = game_window;
+    if (window == nullptr || !GetCursorPos(&at) || !ScreenToClient(window, &at)) {
+        return wants_mouse.load(std::memory_order_relaxed);
+    }
+    return window_takes_mouse_at(at);
 }
 
 bool window_takes_keys() { return wants_text.load(std::memory_order_relaxed) && window_shows(); }
@@ -97,9 +124,12 @@ bool window_takes_scan_code(std::uint32_t scan_code) {
     }
 }
 
-void publish_taken_input(bool mouse, bool text) {
+void publish_taken_input(bool mouse, bool text, const RECT* areas, std::size_t area_count) {
+    std::lock_guard hold(areas_lock);
     wants_mouse.store(mouse, std::memory_order_relaxed);
     wants_text.store(text, std::memory_order_relaxed);
+    mouse_area_count = areas != nullptr ? std::min(area_count, MOST_MOUSE_AREAS) : 0;
+    std::copy(areas, areas + mouse_area_count, mouse_areas.begin());
 }
 
 bool called_from_plugin(const void* address) {

@@ -267,6 +267,47 @@ TEST_F(DirectInputDevicesTest, WhileTheWindowTakesTheMouseTheGamesMouseHasNoButt
     mouse->Release();
 }
 
+// Where the pointer is, is asked at the read: the cursor over a part of the
+// window takes the click, anywhere else the game gets it, whatever the last
+// frame saw.
+TEST_F(DirectInputDevicesTest, ASharedMouseIsTakenWhereTheCursorIsWhenTheGameReadsIt) {
+    game_window = window;
+    IDirectInputDevice8A* mouse = device(GUID_SysMouse, c_dfDIMouse2, SHARED);
+    overlay_ready = true;
+    overlay_hidden = false;
+    const RECT menu_bar{0, 0, 200, 20};
+    publish_taken_input(false, false, &menu_bar, 1);
+    struct Case {
+        const char* what;
+        POINT at;
+        bool reaches_game;
+    } cases[] = {
+        {"over the menu bar", {50, 10}, false},
+        {"below it", {50, 100}, true},
+    };
+    for (const Case& c : cases) {
+        POINT screen = c.at;
+        ClientToScreen(window, &screen);
+        SetCursorPos(screen.x, screen.y);
+        const int downs = messages_of[WM_LBUTTONDOWN];
+        const int ups = messages_of[WM_LBUTTONUP];
+        send_mouse(MOUSEEVENTF_LEFTDOWN);
+        ASSERT_TRUE(arrived(WM_LBUTTONDOWN, downs + 1)) << c.what;
+        DIMOUSESTATE2 state{};
+        ASSERT_EQ(mouse->GetDeviceState(sizeof state, &state), DI_OK);
+        EXPECT_EQ(state.rgbButtons[0] != 0, c.reaches_game) << c.what;
+        send_mouse(MOUSEEVENTF_LEFTUP);
+        ASSERT_TRUE(arrived(WM_LBUTTONUP, ups + 1)) << c.what;
+        int buttons = 0;
+        for (const DIDEVICEOBJECTDATA& item : read_data(mouse)) {
+            buttons += item.dwOfs == DWORD(DIMOFS_BUTTON0);
+        }
+        EXPECT_EQ(buttons, c.reaches_game ? 2 : 0) << c.what << ": the press and the release";
+    }
+    overlay_hidden = true;
+    mouse->Release();
+}
+
 TEST_F(DirectInputDevicesTest, AMouseTakenExclusivelyDrivesTheOverlaysPointerAndClicks) {
     game_window = window;
     ImGui::CreateContext();

@@ -443,6 +443,49 @@ TEST_F(InputHookTest, WhatTheShownWindowTakesReachesItAloneAndNothingStaysDownIn
     ImGui::DestroyContext();
 }
 
+// The pointer is where the message puts it, not where the last frame saw
+// it: a click right after a move off the window, or onto it, before the next
+// frame, goes to the game, or to the window, as the place says.
+TEST_F(InputHookTest, AClickRightAfterAMoveGoesWhereThePointerIsNotWhereTheLastFrameSawIt) {
+    playlist.folder = "C:\\Music";
+    playlist.tracks = {{"C:\\Music\\Alpha.ogg", "ALL"}};
+    make_shown_tracks();
+    playlist_menu = {};
+    ImGui::CreateContext();
+    ASSERT_TRUE(ImGui_ImplWin32_Init(game_window));
+    overlay_ready = true;
+    overlay_hidden.store(false);
+    test::prepare_frames();
+    const std::optional<test::ScreenText> actions =
+        test::find_on_screen(test::run_overlay_frame(), "Actions");
+    ASSERT_TRUE(actions);
+    const LPARAM on_menu = MAKELPARAM(actions->center().x, actions->center().y);
+    const LPARAM elsewhere = MAKELPARAM(400, 300);
+    struct Case {
+        const char* what;
+        LPARAM from;
+        LPARAM to;
+        bool reaches_game;
+    } cases[] = {
+        {"off the window", on_menu, elsewhere, true},
+        {"onto the window's menu", elsewhere, on_menu, false},
+    };
+    for (const Case& c : cases) {
+        send(WM_MOUSEMOVE, 0, c.from);
+        test::run_overlay_frame();
+        game_received.clear();
+        send(WM_MOUSEMOVE, 0, c.to);
+        send(WM_LBUTTONDOWN, MK_LBUTTON, c.to);
+        send(WM_LBUTTONUP, 0, c.to);
+        EXPECT_EQ(game_received.size(), c.reaches_game ? 3u : 0u) << c.what;
+        test::run_overlay_frame();
+        test::run_overlay_frame();
+    }
+    EXPECT_EQ(GImGui->OpenPopupStack.Size, 1) << "the click on the menu opened it";
+    ImGui_ImplWin32_Shutdown();
+    ImGui::DestroyContext();
+}
+
 // A player's click, and a key, may begin and end between two frames of a
 // game that draws slowly: Dear ImGui still sees each.
 TEST_F(InputHookTest, AClickAndAKeyBetweenTwoFramesEachReachTheControlWindow) {
