@@ -625,50 +625,33 @@ void hook_through(Input* input) {
     }
 }
 
-void hook_direct_input_8(HMODULE module) {
+// One character set's DirectInput object of `create`, through which its
+// devices' methods and its CreateDevice are hooked.
+template <typename Input, typename Device>
+void hook_through_object(FARPROC create_function, DWORD version, REFIID iid, bool version_7) {
     using Create = HRESULT(WINAPI*)(HINSTANCE, DWORD, REFIID, void**, IUnknown*);
-    const auto create = reinterpret_cast<Create>(
-        reinterpret_cast<void*>(GetProcAddress(module, "DirectInput8Create")));
-    if (create == nullptr) {
-        return;
-    }
-    IDirectInput8A* narrow = nullptr;
-    if (SUCCEEDED(create(GetModuleHandleA(nullptr), DIRECTINPUT_VERSION, IID_IDirectInput8A,
-                         reinterpret_cast<void**>(&narrow), nullptr))) {
-        hook_through<IDirectInput8A, IDirectInputDevice8A>(narrow);
-        hook_direct_input_object(*reinterpret_cast<void***>(narrow), false);
-        narrow->Release();
-    }
-    IDirectInput8W* wide = nullptr;
-    if (SUCCEEDED(create(GetModuleHandleA(nullptr), DIRECTINPUT_VERSION, IID_IDirectInput8W,
-                         reinterpret_cast<void**>(&wide), nullptr))) {
-        hook_through<IDirectInput8W, IDirectInputDevice8W>(wide);
-        hook_direct_input_object(*reinterpret_cast<void***>(wide), false);
-        wide->Release();
+    const auto create = reinterpret_cast<Create>(reinterpret_cast<void*>(create_function));
+    Input* input = nullptr;
+    if (create != nullptr && SUCCEEDED(create(GetModuleHandleA(nullptr), version, iid,
+                                              reinterpret_cast<void**>(&input), nullptr))) {
+        hook_through<Input, Device>(input);
+        hook_direct_input_object(*reinterpret_cast<void***>(input), version_7);
+        input->Release();
     }
 }
 
+void hook_direct_input_8(HMODULE module) {
+    const FARPROC create = GetProcAddress(module, "DirectInput8Create");
+    hook_through_object<IDirectInput8A, IDirectInputDevice8A>(create, DIRECTINPUT_VERSION,
+                                                             IID_IDirectInput8A, false);
+    hook_through_object<IDirectInput8W, IDirectInputDevice8W>(create, DIRECTINPUT_VERSION,
+                                                             IID_IDirectInput8W, false);
+}
+
 void hook_direct_input_7(HMODULE module) {
-    using Create = HRESULT(WINAPI*)(HINSTANCE, DWORD, REFIID, void**, IUnknown*);
-    const auto create = reinterpret_cast<Create>(
-        reinterpret_cast<void*>(GetProcAddress(module, "DirectInputCreateEx")));
-    if (create == nullptr) {
-        return;
-    }
-    IDirectInput7A* narrow = nullptr;
-    if (SUCCEEDED(create(GetModuleHandleA(nullptr), 0x0700, IID_IDirectInput7A,
-                         reinterpret_cast<void**>(&narrow), nullptr))) {
-        hook_through<IDirectInput7A, IDirectInputDeviceA>(narrow);
-        hook_direct_input_object(*reinterpret_cast<void***>(narrow), true);
-        narrow->Release();
-    }
-    IDirectInput7W* wide = nullptr;
-    if (SUCCEEDED(create(GetModuleHandleA(nullptr), 0x0700, IID_IDirectInput7W,
-                         reinterpret_cast<void**>(&wide), nullptr))) {
-        hook_through<IDirectInput7W, IDirectInputDeviceW>(wide);
-        hook_direct_input_object(*reinterpret_cast<void***>(wide), true);
-        wide->Release();
-    }
+    const FARPROC create = GetProcAddress(module, "DirectInputCreateEx");
+    hook_through_object<IDirectInput7A, IDirectInputDeviceA>(create, 0x0700, IID_IDirectInput7A, true);
+    hook_through_object<IDirectInput7W, IDirectInputDeviceW>(create, 0x0700, IID_IDirectInput7W, true);
 }
 
 }  // namespace

@@ -34,6 +34,15 @@ TYPED_SCAN_CODES = {0x26, 0x18, 0x11}
 TYPED_KEYS = {ord(c.upper()) for c in TYPED}
 
 
+OPEN_PLAYLIST = f"""
+    press F11
+    wait until drawn {MENU_BAR[0]} {MENU_BAR[1]}
+    click {PLAYLIST[0]} {PLAYLIST[1]}
+    wait until drawn {FIRST_ROW[0]} {FIRST_ROW[1]}
+    wait until captured 500 ms # the menu settled
+"""
+
+
 def make_music(folder):
     """Tone files longer than any run: no track ends by itself."""
     os.makedirs(os.path.join(folder, "Music"), exist_ok=True)
@@ -151,11 +160,7 @@ def typing_into_the_filter_reaches_the_window_alone(build, folder):
     first row then plays; the game's window procedure, its DirectInput
     keyboard and its GetAsyncKeyState see none of them."""
     run, heard = play(build, folder, f"""
-        press F11
-        wait until drawn {MENU_BAR[0]} {MENU_BAR[1]}
-        click {PLAYLIST[0]} {PLAYLIST[1]}
-        wait until drawn {FIRST_ROW[0]} {FIRST_ROW[1]}
-        wait until captured 500 ms # the menu settled
+        {OPEN_PLAYLIST}
         click {FILTER[0]} {FILTER[1]}
         mark typing
         type {TYPED}
@@ -184,11 +189,7 @@ def a_click_on_a_row_reaches_the_window_alone(build, folder):
     mouse, nor does the click on the menu's name that closes it; a click
     outside the window reaches both."""
     run, heard = play(build, folder, f"""
-        press F11
-        wait until drawn {MENU_BAR[0]} {MENU_BAR[1]}
-        click {PLAYLIST[0]} {PLAYLIST[1]}
-        wait until drawn {FIRST_ROW[0]} {FIRST_ROW[1]}
-        wait until captured 500 ms # the menu settled
+        {OPEN_PLAYLIST}
         mark row
         click {FIRST_ROW[0]} {FIRST_ROW[1]}
         wait until tone {TONES["Alpha High"]}

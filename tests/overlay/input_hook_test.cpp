@@ -92,6 +92,19 @@ struct InputHookTest : ::testing::Test {
     static LRESULT send(UINT message, WPARAM wparam, LPARAM lparam) {
         return SendMessageA(game_window, message, wparam, lparam);
     }
+    // The control window shown over a playlist of one track, its frames to
+    // be run as the render hook runs them.
+    static void show_control_window() {
+        playlist.folder = "C:\\Music";
+        playlist.tracks = {{"C:\\Music\\Alpha.ogg", "ALL"}};
+        make_shown_tracks();
+        playlist_menu = {};
+        ImGui::CreateContext();
+        EXPECT_TRUE(ImGui_ImplWin32_Init(game_window));
+        overlay_ready = true;
+        overlay_hidden.store(false);
+        test::prepare_frames();
+    }
 };
 
 TEST_F(InputHookTest, TheGameProcedureIsReplacedAfterTheToggleHandlersAreRegistered) {
@@ -447,15 +460,7 @@ TEST_F(InputHookTest, WhatTheShownWindowTakesReachesItAloneAndNothingStaysDownIn
 // it: a click right after a move off the window, or onto it, before the next
 // frame, goes to the game, or to the window, as the place says.
 TEST_F(InputHookTest, AClickRightAfterAMoveGoesWhereThePointerIsNotWhereTheLastFrameSawIt) {
-    playlist.folder = "C:\\Music";
-    playlist.tracks = {{"C:\\Music\\Alpha.ogg", "ALL"}};
-    make_shown_tracks();
-    playlist_menu = {};
-    ImGui::CreateContext();
-    ASSERT_TRUE(ImGui_ImplWin32_Init(game_window));
-    overlay_ready = true;
-    overlay_hidden.store(false);
-    test::prepare_frames();
+    show_control_window();
     const std::optional<test::ScreenText> actions =
         test::find_on_screen(test::run_overlay_frame(), "Actions");
     ASSERT_TRUE(actions);
@@ -489,15 +494,7 @@ TEST_F(InputHookTest, AClickRightAfterAMoveGoesWhereThePointerIsNotWhereTheLastF
 // A player's click, and a key, may begin and end between two frames of a
 // game that draws slowly: Dear ImGui still sees each.
 TEST_F(InputHookTest, AClickAndAKeyBetweenTwoFramesEachReachTheControlWindow) {
-    playlist.folder = "C:\\Music";
-    playlist.tracks = {{"C:\\Music\\Alpha.ogg", "ALL"}};
-    make_shown_tracks();
-    playlist_menu = {};
-    ImGui::CreateContext();
-    ASSERT_TRUE(ImGui_ImplWin32_Init(game_window));
-    overlay_ready = true;
-    overlay_hidden.store(false);
-    test::prepare_frames();
+    show_control_window();
     const auto quick_click = [](const std::optional<test::ScreenText>& on) {
         ASSERT_TRUE(on);
         const LPARAM at = MAKELPARAM(on->center().x, on->center().y);
