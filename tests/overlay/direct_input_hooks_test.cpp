@@ -358,6 +358,28 @@ TEST_F(DirectInputDevicesTest, AMouseTakenExclusivelyDrivesTheOverlaysPointerAnd
     EXPECT_EQ(buttons[0].MouseButton.Button, 0);
     EXPECT_TRUE(buttons[0].MouseButton.Down);
     EXPECT_FALSE(buttons[1].MouseButton.Down);
+    EXPECT_EQ(state.rgbButtons[0], 0) << "the game's release";
+    // With the overlay's pointer over a part of the window, the game reads
+    // no press: the pointer counts, not the system's cursor, put away in a
+    // corner (an exclusive mouse does not move it).
+    const POINT at{static_cast<LONG>(middle.x) - 5, static_cast<LONG>(middle.y) + 4};
+    const RECT around_pointer{at.x - 2, at.y - 2, at.x + 3, at.y + 3};
+    publish_taken_input(false, false, &around_pointer, 1);
+    POINT corner{0, 0};
+    ClientToScreen(window, &corner);
+    SetCursorPos(corner.x, corner.y);
+    bool game_saw_press = false;
+    send_mouse(MOUSEEVENTF_LEFTDOWN);
+    ASSERT_TRUE(game_reads_until([&] {
+        game_saw_press |= state.rgbButtons[0] != 0;
+        return told(ImGuiInputEventType_MouseButton).size() >= 3;
+    }));
+    send_mouse(MOUSEEVENTF_LEFTUP);
+    ASSERT_TRUE(game_reads_until([&] {
+        game_saw_press |= state.rgbButtons[0] != 0;
+        return told(ImGuiInputEventType_MouseButton).size() >= 4;
+    }));
+    EXPECT_FALSE(game_saw_press);
     mouse->Release();
     ImGui_ImplWin32_Shutdown();
     ImGui::DestroyContext();
