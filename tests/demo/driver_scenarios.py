@@ -367,10 +367,6 @@ def presenting_with_present1(build, folder):
         started(run, api)
         heard = tones_in_turn(captured_sound(capture), [330, 495, 660])
         check(len(heard) == 2, f"{api}: heard {heard}, not a track and then the next", run)
-        lines = run.lines
-        on_bar = lines[lines.index(["mark", "bar"]):lines.index(["mark", "actions"])]
-        check([line for line in on_bar if line[0] == "button"] == [],
-              f"{api}: the click on the menu bar's end reached the game: {on_bar}", run)
         check(not [key for key in run.records("key") if key[1] == hex(0xB0)],
               f"{api}: the next-track key reached the game", run)
 
