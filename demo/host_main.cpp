@@ -23,7 +23,7 @@
 //   loaded <package> <what the game's function gave its caller>
 //   measure <name> <frames> <game thread CPU us> <process CPU us> <wall-clock us>
 //   memory <name> <private bytes> <working set bytes> <heap bytes in use>
-//   module <dll> <loaded|missing>     mouse-storm <moves sent>
+//   module <dll> <loaded|missing>     mouse-storm <moves sent> <ms>
 //   codepage <the ANSI code page>     typed <what WM_CHAR brought the game, as UTF-8>
 //   bindings-changed, old-device, swap-chain, present-test, texture-scenes
 //                                     the render API's records (host_render.h)
@@ -479,8 +479,8 @@ int main(int argc, char** argv) {
         if (options.load_plugin && frames == options.plugin_late_frames) {
             load_plugin(options.occupy_plugin_base);
         }
-        if (frames == options.mouse_storm_frames) {
-            stop_mouse_storm();
+        if (options.mouse_storm_frames > 0 && frames >= options.mouse_storm_frames) {
+            stop_mouse_storm_once_stormed();
         }
         if (wait_frames > 0) --wait_frames;
         if (measurement.frames_left > 0 && --measurement.frames_left == 0) {

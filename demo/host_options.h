@@ -24,7 +24,7 @@
 //   --window-thread      the window and its procedure live on a thread of their
 //                        own, apart from the render loop
 //   --mouse-storm N      mouse moves hammered at the window from before the
-//                        first frame until frame N
+//                        first frame until frame N, and 300 moves at least
 //   --render-late MS     the render API is loaded and opened only MS after the
 //                        window exists
 //   --no-focus-window    Direct3D 9: the device is made without a focus window
