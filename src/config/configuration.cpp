@@ -227,6 +227,9 @@ void load_configuration_in(const std::string& library_folder) {
     }
     core_settings.volume = volume_from_text(ini_doc_lookup(loaded.get(), "core", "volume"));
     core_settings.shuffle = shuffle_from_text(ini_doc_lookup(loaded.get(), "core", "shuffle"));
+    core_settings.level = level_from_text(ini_doc_lookup(loaded.get(), "core", "level"));
+    core_settings.crossfade_ms =
+        crossfade_from_text(ini_doc_lookup(loaded.get(), "core", "crossfade"));
     playlist.folder = library_folder + playlist.name;
     configuration_scan();
     std::string additions = tag_tracks(loaded.get());

@@ -1,6 +1,6 @@
 // Keeps the settings that the player changes in the control window in the
-// configuration file, from the player thread's poll: the volume and the order
-// of play. The render thread never waits for the disk, and a drag of the
+// configuration file, from the player thread's poll: the volume, the order
+// of play and the crossfade. The render thread never waits for the disk, and a drag of the
 // slider writes the file at most once every SETTING_STORE_PERIOD_MS.
 //
 //   keep_setting(volume_keeper, player.volume.load(), GetTickCount64());  // each poll
@@ -24,6 +24,8 @@ struct SettingKeeper {
 extern SettingKeeper volume_keeper;
 // 1 shuffled, 0 the scan's order.
 extern SettingKeeper shuffle_keeper;
+// The crossfade, in milliseconds.
+extern SettingKeeper crossfade_keeper;
 
 // Stores `value` when it differs from the one stored and the last try is
 // long enough ago, or `at_once`. A store that fails (a read-only file, an

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <map>
 #include <atomic>
 #include <set>
 #include <string>
@@ -35,6 +37,9 @@ struct PlayerTest : ::testing::Test {
         playlist.name = "Music";
         playlist.folder = music.path.string();
         playlist.tracks.clear();
+        // Tracks as they are, started at once: the level's own tests turn
+        // it on.
+        player.level.reset();
     }
     void TearDown() override {
         std::lock_guard transport(player.transport_lock);
@@ -45,9 +50,10 @@ struct PlayerTest : ::testing::Test {
         player.stream_slots[0] = 0;
     }
     // Adds a track and gives its display name.
-    std::string add_tone(const std::string& name, double seconds, const std::string& tag = "ALL") {
+    std::string add_tone(const std::string& name, double seconds, const std::string& tag = "ALL",
+                         double frequency = 440, double amplitude = 0.5) {
         const auto file = music.path / (name + ".wav");
-        test::write_tone_wav(file, seconds);
+        test::write_tone_wav(file, seconds, frequency, 44100, amplitude);
         add_file(name + ".wav", tag);
         return name;
     }
@@ -398,11 +404,13 @@ TEST_F(PlayerTest, SkipHammeredWhileTracksEndNeitherCrashesNorDeadlocksNorLeaks)
 
     EXPECT_GT(skips.load(), 50);
     EXPECT_EQ(torn.load(), 0);
-    EXPECT_LE(most_streams, 1u);
+    // The current track, the next one waiting to follow it, and one fading
+    // out or playing its last frames.
+    EXPECT_LE(most_streams, 3u);
     // Still polling: the next track comes when this one ends.
     const AudioHandle last = current_stream();
     EXPECT_TRUE(test::wait_until([&] { return current_stream() != last; }, 3000));
-    EXPECT_LE(audio_stream_count(), 1u);
+    EXPECT_LE(audio_stream_count(), 2u);
 }
 
 // The name of the next track to sound: past the fade's "N/A", other than
@@ -549,6 +557,67 @@ void count_device_opens(const char* file) {
     if (file == nullptr) {
         ++device_opens;
     }
+}
+
+// Each track starts at the gain that brings it to the level, measured
+// before it is heard: a loud track and a quiet one 20 dB apart get gains
+// 20 dB apart, the loud one's at the level's distance from its loudness.
+TEST_F(PlayerTest, EachTrackStartsAtTheGainOfItsMeasuredLoudness) {
+    player.level = -18;
+    add_tone("Loud", 20, "ALL", 440, 0.5);
+    add_tone("Quiet", 20, "ALL", 440, 0.05);
+    start();
+    std::map<std::string, double> gains;  // in dB, as each started
+    const auto note_gain = [&] {
+        std::lock_guard transport(player.transport_lock);
+        float gain = 0;
+        if (BASS_ChannelGetAttribute(player.stream_slots[0], BASS_ATTRIB_GAIN, &gain)) {
+            gains.emplace(copy_now_playing(), 20 * std::log10(gain));
+        }
+        return gains.size();
+    };
+    ASSERT_TRUE(test::wait_until([&] { return note_gain() == 1; }, 20000));
+    skip_track();
+    ASSERT_TRUE(test::wait_until([&] { return note_gain() == 2; }, 20000));
+    // A 440 Hz tone measures 0.7 dB under its peak.
+    EXPECT_NEAR(gains["Loud"], -18 - (-6 - 0.7), 0.3);
+    EXPECT_NEAR(gains["Loud"] - gains["Quiet"], -20, 0.1);
+}
+
+// The next track is opened before the current one ends and follows it to
+// the frame: no gap from one to the next.
+TEST_F(PlayerTest, TheNextTrackFollowsTheCurrentOneWithNoGap) {
+    test::PipeOutput output(true, true, true);
+    add_tone("Low", 1.5, "ALL", 440);
+    add_tone("Mid", 1.5, "ALL", 550);
+    add_tone("High", 1.5, "ALL", 660);
+    start();
+    ASSERT_TRUE(test::wait_until([] { return player.tracks_started.load() >= 4; }, 20000));
+    const test::Sounding heard = test::sounding_of(output.left());
+    EXPECT_GE(heard.last - heard.first, 3 * 44100u * 3 / 2 - 100);
+    EXPECT_LE(heard.longest_quiet, 4u);
+}
+
+// With a crossfade, a Skip slides the track out and the next one in over it,
+// both at once; the one that slid out is let go once silent.
+TEST_F(PlayerTest, ASkipWithACrossfadeSlidesBothTracksAtOnce) {
+    for (const char* name : {"One", "Two", "Three"}) {
+        add_tone(name, 30);
+    }
+    set_crossfade(1000);
+    start();
+    ASSERT_TRUE(wait_for(BASS_ACTIVE_PLAYING, 1, POLL_SLACK_MS));
+    const AudioHandle before = current_stream();
+    skip_track();
+    ASSERT_TRUE(test::wait_until([&] { return current_stream() != before && current_stream() != 0; },
+                                 POLL_SLACK_MS));
+    EXPECT_TRUE(BASS_ChannelIsSliding(before, BASS_ATTRIB_VOL));
+    EXPECT_TRUE(BASS_ChannelIsSliding(current_stream(), BASS_ATTRIB_VOL));
+    EXPECT_EQ(BASS_ChannelIsActive(before), BASS_ACTIVE_PLAYING);
+    ASSERT_TRUE(test::wait_until([&] { return BASS_ChannelIsActive(before) == BASS_ACTIVE_STOPPED; },
+                                 1000 + FADE_SLACK_MS));
+    EXPECT_TRUE(wait_for(BASS_ACTIVE_PLAYING, 1, POLL_SLACK_MS));
+    EXPECT_EQ(audio_stream_count(), 1u);
 }
 
 // No output at start: the player says so once, starts nothing, and tries
