@@ -1,47 +1,12 @@
 #include "config/sound_settings.h"
 
+#include <cmath>
 #include <string>
 
+#include "config/decimal_text.h"
 #include "config/setting_store.h"
 
 namespace {
-
-bool blank(char c) { return c == ' ' || c == '\t'; }
-
-// [sign] digits [. digits], then `unit` or nothing, blanks around; in
-// thousandths, in any locale. Nothing for anything else, or more than
-// 9 digits before the point.
-std::optional<std::int64_t> thousandths_from_text(const char* text, const char* unit) {
-    if (text == nullptr) {
-        return std::nullopt;
-    }
-    const std::string s = text;
-    std::size_t at = 0;
-    while (at < s.size() && blank(s[at])) ++at;
-    const bool negative = at < s.size() && s[at] == '-';
-    if (at < s.size() && (s[at] == '-' || s[at] == '+')) ++at;
-    std::int64_t value = 0;
-    int digits = 0;
-    for (; at < s.size() && s[at] >= '0' && s[at] <= '9'; ++at) {
-        if (++digits > 9) return std::nullopt;
-        value = value * 10 + (s[at] - '0');
-    }
-    value *= 1000;
-    if (at < s.size() && s[at] == '.') {
-        std::int64_t scale = 100;
-        for (++at; at < s.size() && s[at] >= '0' && s[at] <= '9'; ++at, ++digits) {
-            value += (s[at] - '0') * scale;
-            scale /= 10;
-        }
-    }
-    if (digits == 0) return std::nullopt;
-    while (at < s.size() && blank(s[at])) ++at;
-    const std::string rest = s.substr(at);
-    std::size_t end = rest.size();
-    while (end > 0 && blank(rest[end - 1])) --end;
-    if (end != 0 && rest.substr(0, end) != unit) return std::nullopt;
-    return negative ? -value : value;
-}
 
 bool is_off(const char* text) {
     const std::string s = text;
@@ -54,19 +19,19 @@ std::optional<double> level_from_text(const char* text) {
     if (text != nullptr && is_off(text)) {
         return std::nullopt;
     }
-    const auto level = thousandths_from_text(text, "LUFS");
-    if (!level || *level < LOWEST_LEVEL * 1000 || *level > HIGHEST_LEVEL * 1000) {
+    const auto level = text != nullptr ? decimal_from_text(text, "LUFS") : std::nullopt;
+    if (!level || *level < LOWEST_LEVEL || *level > HIGHEST_LEVEL) {
         return DEFAULT_LEVEL;
     }
-    return static_cast<double>(*level) / 1000;
+    return *level;
 }
 
 std::int32_t crossfade_from_text(const char* text) {
-    const auto crossfade = thousandths_from_text(text, "");
-    if (!crossfade || *crossfade < 0 || *crossfade > MAX_CROSSFADE_MS) {
+    const auto seconds = text != nullptr ? decimal_from_text(text, "") : std::nullopt;
+    if (!seconds || *seconds < 0 || *seconds * 1000 > MAX_CROSSFADE_MS) {
         return 0;
     }
-    return static_cast<std::int32_t>(*crossfade);
+    return static_cast<std::int32_t>(std::lround(*seconds * 1000));
 }
 
 std::string crossfade_text(std::int32_t milliseconds) {

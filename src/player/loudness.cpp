@@ -6,58 +6,20 @@
 #include <cmath>
 #include <cstdint>
 
+#include "config/decimal_text.h"
+
 namespace {
 
 // Tags beyond these are no measurement anyone made.
 constexpr double MAX_TAGGED_GAIN_DB = 64;
 constexpr double MAX_TAGGED_PEAK = 16;  // linear: a float master's overs, and more
 
-bool blank(char c) { return c == ' ' || c == '\t'; }
-
-// [blanks] [sign] digits [. digits] [blanks] ["dB"] [blanks], nothing else;
-// in any locale (no strtod, which reads a decimal comma where the game's
-// locale says so).
-std::optional<double> decibels_from_text(const std::string& text, bool unit_allowed) {
-    std::size_t at = 0;
-    while (at < text.size() && blank(text[at])) ++at;
-    double sign = 1;
-    if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
-        sign = text[at] == '-' ? -1 : 1;
-        ++at;
-    }
-    double value = 0;
-    int digits = 0;
-    for (; at < text.size() && text[at] >= '0' && text[at] <= '9' && digits < 12; ++at, ++digits) {
-        value = value * 10 + (text[at] - '0');
-    }
-    if (at < text.size() && text[at] == '.') {
-        double scale = 0.1;
-        for (++at; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at, ++digits) {
-            value += (text[at] - '0') * scale;
-            scale /= 10;
-        }
-    }
-    if (digits == 0) {
-        return std::nullopt;
-    }
-    while (at < text.size() && blank(text[at])) ++at;
-    if (unit_allowed && at + 1 < text.size() && (text[at] == 'd' || text[at] == 'D') &&
-        (text[at + 1] == 'b' || text[at + 1] == 'B')) {
-        at += 2;
-        while (at < text.size() && blank(text[at])) ++at;
-    }
-    if (at != text.size()) {
-        return std::nullopt;
-    }
-    return sign * value;
-}
-
 double decibels_of(double linear) { return 20 * std::log10(linear); }
 
 }  // namespace
 
 std::optional<double> replaygain_gain_from_text(const std::string& text) {
-    const auto gain = decibels_from_text(text, true);
+    const auto gain = decimal_from_text(text, "dB");
     if (!gain || std::abs(*gain) > MAX_TAGGED_GAIN_DB) {
         return std::nullopt;
     }
@@ -65,7 +27,7 @@ std::optional<double> replaygain_gain_from_text(const std::string& text) {
 }
 
 std::optional<double> replaygain_peak_from_text(const std::string& text) {
-    const auto peak = decibels_from_text(text, false);
+    const auto peak = decimal_from_text(text, "");
     if (!peak || *peak <= 0 || *peak > MAX_TAGGED_PEAK) {
         return std::nullopt;
     }
@@ -107,6 +69,15 @@ TrackLoudnessTags loudness_tags(const std::string& replaygain_gain,
         tags.peak_db = decibels_of(*peak);
     }
     return tags;
+}
+
+TrackLoudnessTags music_loudness_tags(const Mix_Music* music) {
+    const auto tag = [music](const char* name) {
+        const char* text = Mix_GetMusicLoudnessTag(music, name);
+        return std::string(text != nullptr ? text : "");
+    };
+    return loudness_tags(tag("REPLAYGAIN_TRACK_GAIN"), tag("REPLAYGAIN_TRACK_PEAK"),
+                         tag("R128_TRACK_GAIN"));
 }
 
 bool needs_measurement(const TrackLoudnessTags& tags) { return !tags.gain_db || !tags.peak_db; }
