@@ -267,24 +267,25 @@ std::string tag_of(const char* text) { return text ? text : ""; }
 // Read while nothing decodes the music yet: a decoder may change its tags
 // as it reads on (a chained Ogg stream's next link).
 AudioTags read_tags(const Mix_Music* music) {
-    return AudioTags{tag_of(Mix_GetMusicArtistTag(music)), tag_of(Mix_GetMusicTitleTag(music)),
-                     tag_of(Mix_GetMusicLoudnessTag(music, "REPLAYGAIN_TRACK_GAIN")),
-                     tag_of(Mix_GetMusicLoudnessTag(music, "REPLAYGAIN_TRACK_PEAK")),
-                     tag_of(Mix_GetMusicLoudnessTag(music, "R128_TRACK_GAIN"))};
+    return AudioTags{tag_of(Mix_GetMusicArtistTag(music)), tag_of(Mix_GetMusicTitleTag(music))};
 }
 
-// The stream's volume record, under mix_lock; `change` gets it and whether
-// the stream sounds.
+// A stream's record, under both locks; `change` gets it and whether it
+// sounds.
 template <typename Change>
-bool change_volume(AudioHandle handle, std::uint32_t attribute, Change change) {
+bool with_stream(AudioHandle handle, Change change) {
     std::lock_guard guard(output.lock);
     const StreamRef stream = find_stream(handle);
-    if (stream == nullptr || (attribute & ~BASS_SLIDE_EQUAL_POWER) != BASS_ATTRIB_VOL) {
+    if (stream == nullptr) {
         return false;
     }
     std::lock_guard mix(output.mix_lock);
-    change(stream->volume, stream->sounding == Sounding::Yes && !stream->waiting_for_output);
+    change(*stream, stream->sounding == Sounding::Yes && !stream->waiting_for_output);
     return true;
+}
+
+bool is_volume(std::uint32_t attribute) {
+    return (attribute & ~BASS_SLIDE_EQUAL_POWER) == BASS_ATTRIB_VOL;
 }
 
 }  // namespace
@@ -462,36 +463,23 @@ BOOL BASS_StreamFree(AudioHandle handle) {
 
 BOOL BASS_ChannelSetAttribute(AudioHandle handle, std::uint32_t attribute, float value) {
     if (attribute == BASS_ATTRIB_GAIN) {
-        std::lock_guard guard(output.lock);
-        const StreamRef stream = find_stream(handle);
-        if (stream == nullptr) {
-            return FALSE;
-        }
-        std::lock_guard mix(output.mix_lock);
-        stream->gain = std::isfinite(value) ? std::clamp(value, 0.0f, MAX_STREAM_GAIN) : 1.0f;
-        return TRUE;
+        return with_stream(handle, [&](Stream& stream, bool) {
+            stream.gain = std::isfinite(value) ? std::clamp(value, 0.0f, MAX_STREAM_GAIN) : 1.0f;
+        });
     }
-    return change_volume(handle, attribute, [&](Volume& volume, bool) {
-        volume = Volume{};
-        volume.level = volume.target = volume_level(value);
+    return attribute == BASS_ATTRIB_VOL && with_stream(handle, [&](Stream& stream, bool) {
+        stream.volume = Volume{};
+        stream.volume.level = stream.volume.target = volume_level(value);
     });
 }
 
 BOOL BASS_ChannelGetAttribute(AudioHandle handle, std::uint32_t attribute, float* value) {
-    if (value == nullptr) {
+    if (value == nullptr || (attribute != BASS_ATTRIB_GAIN && attribute != BASS_ATTRIB_VOL)) {
         return FALSE;
     }
-    if (attribute == BASS_ATTRIB_GAIN) {
-        std::lock_guard guard(output.lock);
-        const StreamRef stream = find_stream(handle);
-        if (stream == nullptr) {
-            return FALSE;
-        }
-        std::lock_guard mix(output.mix_lock);
-        *value = stream->gain;
-        return TRUE;
-    }
-    return change_volume(handle, attribute, [&](Volume& volume, bool) { *value = volume.level; });
+    return with_stream(handle, [&](Stream& stream, bool) {
+        *value = attribute == BASS_ATTRIB_GAIN ? stream.gain : stream.volume.level;
+    });
 }
 
 BOOL BASS_ChannelSlideAttribute(AudioHandle handle, std::uint32_t attribute, float value,
@@ -501,8 +489,8 @@ BOOL BASS_ChannelSlideAttribute(AudioHandle handle, std::uint32_t attribute, flo
         std::lock_guard guard(output.lock);
         frames = std::uint64_t{time_ms} * static_cast<std::uint64_t>(output.rate) / 1000;
     }
-    return change_volume(handle, attribute, [&](Volume& volume, bool sounding) {
-        begin_slide(volume, value,
+    return is_volume(attribute) && with_stream(handle, [&](Stream& stream, bool sounding) {
+        begin_slide(stream.volume, value,
                     sounding ? static_cast<std::uint32_t>(std::min<std::uint64_t>(frames, 1u << 30)) : 0,
                     (attribute & BASS_SLIDE_EQUAL_POWER) != 0);
     });
@@ -510,8 +498,9 @@ BOOL BASS_ChannelSlideAttribute(AudioHandle handle, std::uint32_t attribute, flo
 
 BOOL BASS_ChannelIsSliding(AudioHandle handle, std::uint32_t attribute) {
     bool sliding = false;
-    change_volume(handle, attribute,
-                  [&](Volume& volume, bool) { sliding = volume.frames_left > 0; });
+    with_stream(handle, [&](Stream& stream, bool) {
+        sliding = is_volume(attribute) && stream.volume.frames_left > 0;
+    });
     return sliding;
 }
 

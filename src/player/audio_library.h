@@ -125,15 +125,11 @@ StreamTimeLeft audio_stream_time_left(AudioHandle handle);
 
 // The title and artist tags the stream's file carries (ID3, Vorbis comments,
 // RIFF INFO), as the decoder read them: UTF-8 as a rule, any bytes in a file
-// that does not follow its format, of any length; and its loudness tags
-// (SDL_mixer's Mix_GetMusicLoudnessTag), as written. Empty when absent, and
-// for a stream that does not exist.
+// that does not follow its format, of any length. Empty when absent, and for
+// a stream that does not exist.
 struct AudioTags {
     std::string artist;
     std::string title;
-    std::string replaygain_track_gain;
-    std::string replaygain_track_peak;
-    std::string r128_track_gain;  // Opus
 };
 AudioTags audio_stream_tags(AudioHandle handle);
 

@@ -14,10 +14,12 @@
 // ReplayGain 2.0 gains bring a track to REPLAYGAIN_REFERENCE_LUFS; Opus's
 // R128_TRACK_GAIN to R128_REFERENCE_LUFS, on top of the output gain of the
 // Opus header, which the decoder applies. Tag texts are outside input: what
-// does not read as a number of the tag's form counts as absent.
+// does not read as a number of the tag's form (config/decimal_text.h) counts
+// as absent.
 #pragma once
 
 #include <SDL.h>
+#include <SDL_mixer.h>
 
 #include <cstddef>
 #include <memory>
@@ -56,6 +58,9 @@ std::optional<double> r128_gain_from_text(const std::string& text);
 // R128 gain wins over ReplayGain ones, which an Opus file should not carry.
 TrackLoudnessTags loudness_tags(const std::string& replaygain_gain,
                                 const std::string& replaygain_peak, const std::string& r128_gain);
+// Those of a music just opened, before anything decodes it (a decoder may
+// change its tags as it reads on: a chained Ogg stream's next link).
+TrackLoudnessTags music_loudness_tags(const Mix_Music* music);
 
 // Whether the tags leave something to measure: the gain, or the peak that
 // keeps the gain from clipping.

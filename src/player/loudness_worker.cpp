@@ -105,9 +105,7 @@ std::optional<TrackLevel> find_level(const std::string& path) {
         return TrackLevel{};
     }
     TrackLevel level;
-    level.tags = loudness_tags(Mix_GetMusicLoudnessTag(music.music, "REPLAYGAIN_TRACK_GAIN"),
-                               Mix_GetMusicLoudnessTag(music.music, "REPLAYGAIN_TRACK_PEAK"),
-                               Mix_GetMusicLoudnessTag(music.music, "R128_TRACK_GAIN"));
+    level.tags = music_loudness_tags(music.music);
     if (needs_measurement(level.tags)) {
         const auto stamp = file_stamp(path);
         level.measured = stamp ? stored_loudness(worker.store, path, *stamp) : std::nullopt;

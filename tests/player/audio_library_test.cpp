@@ -82,29 +82,33 @@ TEST_F(AudioLibraryTest, GivesTheTagsOfEveryFormatThatCarriesThem) {
     const AudioHandle untagged =
         open_stream(test::audio_folder() / test::audio_fixtures().at(0).file);
     EXPECT_EQ(audio_stream_tags(untagged).title, "");
-    EXPECT_EQ(audio_stream_tags(untagged).replaygain_track_gain, "");
     EXPECT_TRUE(BASS_StreamFree(untagged));
 }
 
 // The loudness tags as written, each way they are written: ReplayGain in
 // ID3v2 user text frames (UTF-8 in an MP3 file beside a comment frame, UTF-16
 // in a WAV file's ID3 chunk), in an APE tag, in Vorbis comments; R128 in Opus.
-TEST_F(AudioLibraryTest, GivesTheLoudnessTagsOfEveryFormatThatCarriesThem) {
-    for (const char* file : {"gain_id3.mp3", "gain_ape.mp3", "gain_id3_utf16.wav", "gain.ogg",
-                             "gain.flac"}) {
-        const AudioHandle stream = open_stream(test::audio_folder() / file);
-        ASSERT_NE(stream, 0u) << file;
-        const AudioTags tags = audio_stream_tags(stream);
-        EXPECT_EQ(tags.replaygain_track_gain, "-7.50 dB") << file;
-        EXPECT_EQ(tags.replaygain_track_peak, "0.501") << file;
-        EXPECT_EQ(tags.r128_track_gain, "") << file;
-        EXPECT_TRUE(BASS_StreamFree(stream));
+TEST_F(AudioLibraryTest, TheDecodersGiveTheLoudnessTagsOfEveryFormatThatCarriesThem) {
+    const struct {
+        const char* file;
+        const char* gain;
+        const char* peak;
+        const char* r128;
+    } cases[] = {
+        {"gain_id3.mp3", "-7.50 dB", "0.501", ""},  {"gain_ape.mp3", "-7.50 dB", "0.501", ""},
+        {"gain_id3_utf16.wav", "-7.50 dB", "0.501", ""}, {"gain.ogg", "-7.50 dB", "0.501", ""},
+        {"gain.flac", "-7.50 dB", "0.501", ""},      {"gain.opus", "", "", "-1024"},
+        {"tagged.mp3", "", "", ""},
+    };
+    for (const auto& c : cases) {
+        const std::string path = (test::audio_folder() / c.file).string();
+        OpenedMusic music = open_music(open_music_file(wide_from_utf8(path).c_str()), path);
+        ASSERT_NE(music.music, nullptr) << c.file;
+        EXPECT_STREQ(Mix_GetMusicLoudnessTag(music.music, "REPLAYGAIN_TRACK_GAIN"), c.gain) << c.file;
+        EXPECT_STREQ(Mix_GetMusicLoudnessTag(music.music, "replaygain_track_peak"), c.peak) << c.file;
+        EXPECT_STREQ(Mix_GetMusicLoudnessTag(music.music, "R128_TRACK_GAIN"), c.r128) << c.file;
+        free_music(music);
     }
-    const AudioHandle opus = open_stream(test::audio_folder() / "gain.opus");
-    ASSERT_NE(opus, 0u);
-    EXPECT_EQ(audio_stream_tags(opus).r128_track_gain, "-1024");
-    EXPECT_EQ(audio_stream_tags(opus).replaygain_track_gain, "");
-    EXPECT_TRUE(BASS_StreamFree(opus));
 }
 
 // Any name, by its wide path; and while it plays a tag editor may rewrite the

@@ -66,10 +66,7 @@ void play_input(const std::uint8_t* data, std::size_t size) {
     }
     FUZZ_CHECK(declared_length_allowed(music.seconds, Mix_GetMusicType(music.music)));
     const Mix_MusicType type = Mix_GetMusicType(music.music);
-    const TrackLoudnessTags tags =
-        loudness_tags(Mix_GetMusicLoudnessTag(music.music, "REPLAYGAIN_TRACK_GAIN"),
-                      Mix_GetMusicLoudnessTag(music.music, "REPLAYGAIN_TRACK_PEAK"),
-                      Mix_GetMusicLoudnessTag(music.music, "R128_TRACK_GAIN"));
+    const TrackLoudnessTags tags = music_loudness_tags(music.music);
 
     MusicDecoder decoder;
     decoder.music = music;
