@@ -1,5 +1,6 @@
 // Prints, for each file, the CPU time of the threads that make its sound, per
-// second of music, and the heap memory a stream holds while it sounds.
+// second of music, the heap memory a stream holds while it sounds, and the
+// CPU time its loudness measurement takes, per second of music.
 //   playback_benchmark <seconds of each file> <file>...
 //
 // The threads are told by the names they carry: SDL's output thread
@@ -8,9 +9,12 @@
 // is the figure to compare: a busy machine stretches the real time a file
 // takes, not the work it costs. The memory is that of every heap of the
 // process (HeapWalk) with STREAMS streams of the file sounding at once,
-// against none, divided by STREAMS.
+// against none, divided by STREAMS. The measurement decodes the whole file
+// and meters it on the benchmark's own thread, as the loudness worker does.
 #include <windows.h>
 #include <tlhelp32.h>
+
+#define SDL_MAIN_HANDLED
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +23,11 @@
 #include <vector>
 
 #include "player/audio_library.h"
+#include "player/decode_ahead.h"
+#include "player/loudness.h"
+#include "player/music_decoder.h"
+#include "player/music_file.h"
+#include "startup/text_encoding.h"
 #include "support/benchmark_clocks.h"
 
 namespace {
@@ -42,9 +51,15 @@ std::string thread_name(HANDLE thread) {
     return narrow;
 }
 
-// CPU time of each thread of the process that makes sound, by its name.
-std::map<std::string, double> sound_threads_cpu_ms() {
-    std::map<std::string, double> cpu;
+struct ThreadCpu {
+    bool output;  // SDL's, else the audio library's
+    double ms;
+};
+
+// CPU time of each thread of the process that makes sound, by its id: a
+// stream's decoder thread ends with its music, so the benchmark looks often
+// and keeps what it saw last.
+void note_sound_threads_cpu(std::map<DWORD, ThreadCpu>& cpu) {
     const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
     THREADENTRY32 entry{};
     entry.dwSize = sizeof entry;
@@ -58,12 +73,11 @@ std::map<std::string, double> sound_threads_cpu_ms() {
         }
         const std::string name = thread_name(thread);
         if (name.rfind("SDLAudio", 0) == 0 || name.rfind("ZYN", 0) == 0) {
-            cpu[name.rfind("SDLAudio", 0) == 0 ? "output" : name] += test::thread_cpu_ms(thread);
+            cpu[entry.th32ThreadID] = {name.rfind("SDLAudio", 0) == 0, test::thread_cpu_ms(thread)};
         }
         CloseHandle(thread);
     }
     CloseHandle(snapshot);
-    return cpu;
 }
 
 std::uint64_t heap_bytes_in_use() {
@@ -79,6 +93,21 @@ std::uint64_t heap_bytes_in_use() {
         HeapUnlock(heap);
     }
     return in_use;
+}
+
+// The thread CPU, in ms, to decode the whole file and measure its loudness.
+double measuring_cpu_ms(const std::string& file) {
+    const double start = test::thread_cpu_ms();
+    MusicDecoder decoder;
+    decoder.music = open_music(open_music_file(wide_from_ansi(file).c_str()), file);
+    LoudnessMeter meter(44100);
+    std::vector<Sint16> frames(DECODE_CHUNK_FRAMES * DECODED_CHANNELS);
+    while (!decoder.ended) {
+        meter.add(frames.data(), decode_frames(decoder, frames.data(), DECODE_CHUNK_FRAMES));
+    }
+    meter.result();
+    free_music(decoder.music);
+    return test::thread_cpu_ms() - start;
 }
 
 AudioHandle open_stream(const std::string& file) {
@@ -97,8 +126,8 @@ int main(int argc, char** argv) {
         std::printf("no audio output\n");
         return 1;
     }
-    std::printf("%-26s %12s %12s %12s %14s\n", "file", "output CPU", "ZYN CPU", "both CPU",
-                "heap/stream");
+    std::printf("%-26s %12s %12s %12s %14s %12s\n", "file", "output CPU", "ZYN CPU", "both CPU",
+                "heap/stream", "measuring");
     for (int i = 2; i < argc; ++i) {
         const std::string file = argv[i];
         const std::uint64_t heap_before = heap_bytes_in_use();
@@ -114,24 +143,27 @@ int main(int argc, char** argv) {
             BASS_StreamFree(stream);
         }
 
-        const auto before = sound_threads_cpu_ms();
+        std::map<DWORD, ThreadCpu> before, after;
+        note_sound_threads_cpu(before);
         const AudioHandle stream = open_stream(file);
         BASS_ChannelPlay(stream, FALSE);
         while (BASS_ChannelIsActive(stream) != BASS_ACTIVE_STOPPED) {
-            Sleep(128);
+            note_sound_threads_cpu(after);
+            Sleep(20);
         }
         BASS_StreamFree(stream);
-        const auto after = sound_threads_cpu_ms();
+        note_sound_threads_cpu(after);
         double output = 0, ours = 0;
-        for (const auto& [name, cpu] : after) {
-            const auto then = before.find(name);
-            const double used = cpu - (then != before.end() ? then->second : 0.0);
-            (name == "output" ? output : ours) += used;
+        for (const auto& [id, cpu] : after) {
+            const auto then = before.find(id);
+            const double used = cpu.ms - (then != before.end() ? then->second.ms : 0.0);
+            (cpu.output ? output : ours) += used;
         }
+        const double measuring = measuring_cpu_ms(file);
         const auto name = file.substr(file.find_last_of("\\/") + 1);
-        std::printf("%-26s %9.2f%% %11.2f%% %11.2f%% %11.0f KB\n", name.c_str(),
+        std::printf("%-26s %9.2f%% %11.2f%% %11.2f%% %11.0f KB %11.2f%%\n", name.c_str(),
                     output / 10 / seconds, ours / 10 / seconds, (output + ours) / 10 / seconds,
-                    heap_per_stream / 1024);
+                    heap_per_stream / 1024, measuring / 10 / seconds);
     }
     std::fflush(stdout);
     TerminateProcess(GetCurrentProcess(), 0);
