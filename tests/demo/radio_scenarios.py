@@ -53,6 +53,14 @@ def encode(source, path, *ffmpeg_arguments):
                    check=True)
 
 
+def write_tracks(folder, tracks, core=""):
+    """The music folder of tracks (name, seconds, tone, peak in dBFS) and a
+    configuration that lists them, at volume 100, with more lines of "core"."""
+    for name, seconds, frequency, peak in tracks:
+        write_wav(os.path.join(folder, "Music", name), tone(seconds, frequency, peak))
+    write_configuration(folder, [name for name, *_ in tracks], core)
+
+
 def write_configuration(folder, tracks, core=""):
     with open(os.path.join(folder, "zyn.x86.ini"), "w") as ini:
         ini.write(f'[core]\nplaylist = "Music"\nvolume = "100"\n{core}\n[trax]\n')
@@ -150,10 +158,7 @@ def two_tracks_at_one_loudness(build, folder):
     """A loud track at -6 dBFS and a quiet one at -26 dBFS, without tags: each
     is measured before it is heard and plays within 1 LU of the -18 LUFS
     target, and so of the other."""
-    music = os.path.join(folder, "Music")
-    write_wav(os.path.join(music, "Loud.wav"), tone(7, 440, -6))
-    write_wav(os.path.join(music, "Quiet.wav"), tone(7, 660, -26))
-    write_configuration(folder, ["Loud.wav", "Quiet.wav"])
+    write_tracks(folder, [("Loud.wav", 7, 440, -6), ("Quiet.wav", 7, 660, -26)])
     run, samples = play_universal(build, folder, """
         wait 1 frames
         wait until sound
@@ -265,16 +270,14 @@ def a_quiet_track_is_raised_without_clipping(build, folder):
     check(1 < raised < 3, f"the quiet track was raised by {raised:.2f} dB, not by about 2", run)
 
 
-CROSSFADE_TRACKS = [("Low.wav", 440, -8), ("High.wav", 660, -14)]
+CROSSFADE_TRACKS = [("Low.wav", 10, 440, -8), ("High.wav", 10, 660, -14)]
 
 
 def crossfade_of_three_seconds(build, folder):
     """With a crossfade of 3 s, at a track's end and at a Skip the two tones
     sound together for 3 s (within 0.2 s), the sum as loud as either alone
     (within 1 dB), never silent."""
-    for name, frequency, peak in CROSSFADE_TRACKS:
-        write_wav(os.path.join(folder, "Music", name), tone(10, frequency, peak))
-    write_configuration(folder, [name for name, *_ in CROSSFADE_TRACKS], 'crossfade = "3"\n')
+    write_tracks(folder, CROSSFADE_TRACKS, 'crossfade = "3"\n')
     run, samples = play_universal(build, folder, """
         wait 1 frames
         wait until sound
@@ -312,11 +315,7 @@ def no_gap_without_a_crossfade(build, folder):
     """Without a crossfade each track follows the one before with no gap: no
     stretch of silence longer than 20 ms from the first track's start to the
     end of the capture."""
-    names = []
-    for index, frequency in enumerate([440, 550, 660]):
-        names.append(f"Track {index}.wav")
-        write_wav(os.path.join(folder, "Music", names[-1]), tone(2, frequency, -10))
-    write_configuration(folder, names)
+    write_tracks(folder, [(f"Track {i}.wav", 2, hz, -10) for i, hz in enumerate([440, 550, 660])])
     run, samples = play_universal(build, folder, """
         wait 1 frames
         wait until sound
@@ -331,11 +330,7 @@ def reads_that_stall_leave_no_gap(build, folder):
     """The test copy of the plug-in stalls each read of a music file for 1 s
     once a second has passed since that file's last stall: the capture has no
     gap, across a change of track too, and the game's frames go on."""
-    names = []
-    for index, frequency in enumerate([440, 660]):
-        names.append(f"Track {index}.wav")
-        write_wav(os.path.join(folder, "Music", names[-1]), tone(12, frequency, -10))
-    write_configuration(folder, names)
+    write_tracks(folder, [(f"Track {i}.wav", 12, hz, -10) for i, hz in enumerate([440, 660])])
     run, samples = play_universal(build, folder, """
         wait 1 frames
         wait until sound
