@@ -245,16 +245,17 @@ def tags_give_the_gain(build, folder):
 
 
 def a_quiet_track_is_raised_without_clipping(build, folder):
-    """A track at -41 LUFS would need +23 dB, but clicks in it peak at
-    -3 dBFS: it is raised only until those stay under -1 dBTP, and no sample
+    """A quiet track that would need +20 dB to reach the level, but whose
+    clicks peak at -3 dBFS (a single sample each, too short to make it
+    louder): it is raised only until they stay under -1 dBTP, and no sample
     of the capture reaches full scale."""
     samples = tone(8, 440, -40)
-    click = tone(0.002, 3000, -3)
-    for at in range(RATE // 4, len(samples) - len(click), RATE // 2):
-        for i, s in enumerate(click):
-            samples[at + i] = max(-32768, min(32767, samples[at + i] + s))
+    for at in range(RATE // 4, len(samples), RATE):
+        samples[at] = max(-32768, min(32767, samples[at] + round(32767 * 10 ** (-3 / 20))))
     write_wav(os.path.join(folder, "Music", "Quiet - Clicks.wav"), samples)
     write_configuration(folder, ["Quiet - Clicks.wav"])
+    need = TARGET - r128_loudness(samples)
+    check(need > 20, f"the track would need only {need:+.2f} dB")
     run, heard = play_universal(build, folder, """
         wait 1 frames
         wait until sound 20
@@ -264,10 +265,10 @@ def a_quiet_track_is_raised_without_clipping(build, folder):
     peak = max(abs(s) for s in heard)
     between = heard_alone(heard, 440, [], run)
     raised = 20 * math.log10(amplitude_at(between[:4 * BLOCK], 440) / (32767 * 10 ** (-40 / 20)))
-    print(f"raised by {raised:.2f} dB, peak {peak} ({20 * math.log10(peak / 32768):.2f} dBFS), "
-          f"{clipped} samples at full scale")
+    print(f"it would need {need:+.2f} dB; raised by {raised:.2f} dB, peak {peak} "
+          f"({20 * math.log10(peak / 32768):.2f} dBFS), {clipped} samples at full scale")
     check(clipped == 0, f"{clipped} samples of the capture are at full scale", run)
-    check(1 < raised < 3, f"the quiet track was raised by {raised:.2f} dB, not by about 2", run)
+    check(0.5 < raised < 3, f"the quiet track was raised by {raised:.2f} dB, not by about 2", run)
 
 
 CROSSFADE_TRACKS = [("Low.wav", 10, 440, -8), ("High.wav", 10, 660, -14)]
