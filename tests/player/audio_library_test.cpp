@@ -547,9 +547,11 @@ struct LongerThanDeclared {
 void PrintTo(const LongerThanDeclared& music, std::ostream* out) { *out << music.file; }
 
 // Each plays to its end, heard as fast as the process can mix it: SDL's disk
-// driver writes into a pipe that the test reads.
+// driver writes into a pipe that the test reads. Mixed that fast, the output
+// runs ahead of the stream's decoder now and then and mixes silence: what
+// counts is how long the music sounds.
 struct MusicLongerThanItDeclares : ::testing::TestWithParam<LongerThanDeclared> {
-    test::PipeOutput output{true, false};
+    test::PipeOutput output{true, false, true};
     void SetUp() override { ASSERT_TRUE(BASS_Init(-1, 44100, 0, nullptr, nullptr)); }
 };
 
@@ -563,12 +565,11 @@ TEST_P(MusicLongerThanItDeclares, PlaysToItsEnd) {
     free_music(music);
 
     const AudioHandle stream = open_stream(file);
-    const std::uint64_t start = output.frames();
     ASSERT_TRUE(BASS_ChannelPlay(stream, FALSE));
     EXPECT_TRUE(test::wait_until(
         [&] { return BASS_ChannelIsActive(stream) == BASS_ACTIVE_STOPPED; }, 120000));
     EXPECT_TRUE(BASS_StreamFree(stream));
-    const double heard = static_cast<double>(output.last_loud_frame() - start) / 44100;
+    const double heard = test::seconds_sounding(output.left());
     EXPECT_NEAR(heard, GetParam().seconds, 1.0);
 }
 

@@ -82,6 +82,20 @@ Sounding sounding_of(const std::vector<std::int16_t>& samples) {
     return heard;
 }
 
+double seconds_sounding(const std::vector<std::int16_t>& samples) {
+    constexpr std::size_t MILLISECOND = 44;
+    std::size_t sounding = 0, quiet = 0;
+    for (const std::int16_t sample : samples) {
+        if (std::abs(sample) > 200) {
+            sounding += quiet < MILLISECOND ? quiet + 1 : 1;  // a zero crossing's quiet samples count
+            quiet = 0;
+        } else {
+            ++quiet;
+        }
+    }
+    return static_cast<double>(sounding) / 44100;
+}
+
 std::filesystem::path audio_folder() { return ZYN_TEST_AUDIO_DIR; }
 
 std::vector<AudioFixture> audio_fixtures() {

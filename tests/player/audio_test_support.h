@@ -42,6 +42,11 @@ struct Sounding {
 };
 Sounding sounding_of(const std::vector<std::int16_t>& samples);
 
+// The seconds of 44.1 kHz sound in the samples, without the stretches of
+// silence of a millisecond or more: how long a track sounded, whatever the
+// output mixed around it.
+double seconds_sounding(const std::vector<std::int16_t>& samples);
+
 // Polls `condition` every 10 ms for at most `timeout_ms`.
 template <typename Condition>
 bool wait_until(Condition condition, DWORD timeout_ms) {
