@@ -20,6 +20,8 @@ struct GameWindowWays {
     // The procedure takes the mouse capture at a press of the left button
     // and lets go of it at its release (host_capture.h).
     bool capture_mouse = false;
+    // A pop-up over the whole screen, whatever size is asked (host_exclusive.h).
+    bool full_screen = false;
 };
 extern GameWindowWays game_window_ways;
 
@@ -31,6 +33,9 @@ LRESULT CALLBACK game_window_procedure(HWND window, UINT message, WPARAM wparam,
 // A new game window of `width` by `height` client pixels, shown and in front;
 // null when it cannot be made.
 HWND create_game_window(int width, int height);
+
+// The window made `width` by `height` client pixels.
+void resize_game_window(HWND window, int width, int height);
 
 // A key's press or release, as the system sends it: with Alt held the keys
 // are system keys, and repeats and releases carry their bits.

@@ -15,6 +15,7 @@
 //   resume <eax> <ebx> <ecx> <edx> <esi> <edi> <ebp> <esp offset> <flags> <stack marker>
 //   variable <address> <value>        screenshot <file> <saved|failed>
 //   audio <format> <capture file>     frames <count>     reset <result of the device reset>
+//   resize <result of the picture's resize>
 //   console-window <title> <0|1 visible>   console <a line of the plug-in's console>
 //   plugin-base <address> <preferred address>   plugin-after-startup <loaded|unloaded>
 //   region <unchanged|changed: the game's image after the start-up>
@@ -26,12 +27,20 @@
 //   codepage <the ANSI code page>     typed <what WM_CHAR brought the game, as UTF-8>
 //   bindings-changed, old-device, swap-chain, present-test, texture-scenes
 //                                     the render API's records (host_render.h)
+//   odd-state <kept|changed> <what changed>   states read back after Present
+//                                     (host_odd_state.h)
+//   device-calls <method> <count>     what hooks of Present made (host_device_calls.h)
 //   button-up, capture-changed, frame-wait    the mouse capture (host_capture.h)
 //   timeout <script line> <the condition of a wait that did not come true>
 //   heard <script line> <the tone, Hz, that ended an other-tone or steady wait>
 //         <milliseconds captured then>
 //   foreign-patch <the real EndScene> <the other tool's thunk now in its place>
+//   foreign-hook <calls through the other program's hooks>
+//   plugin-after-free <loaded|unloaded>
+//   exclusive-refused <devices of others> <own devices>   lost-front <times>
+//                                     a full-screen game's (host_exclusive.h)
 //   cursor-lost <x> <y: where a mouse step could not keep the cursor>
+//   closed <the tick count (GetTickCount64, ms) as the game closed its window>
 // Exit codes: 0 done, 2 bad command line or script, 3 the game image, the
 // render API or the game's own sound cannot be set up, 4 the plug-in cannot be
 // loaded, 5 a wait timed out.
@@ -47,9 +56,11 @@
 #include "game_image.h"
 #include "host_app_command.h"
 #include "host_capture.h"
+#include "host_exclusive.h"
 #include "host_foreign_patch.h"
 #include "host_frame_clock.h"
 #include "host_game_sound.h"
+#include "host_game_tone.h"
 #include "host_game_window.h"
 #include "host_late_render.h"
 #include "host_measure.h"
@@ -130,6 +141,7 @@ void report_console() {
 }
 
 void write_report(const Options& options, int frames) {
+    report_plugin_startup();
     report_console();
     for (const GameCall& call : game_calls()) {
         std::string line = "call\t" + hex(call.function) + "\t" + hex(call.result);
@@ -153,6 +165,8 @@ void write_report(const Options& options, int frames) {
         add_report({"typed", escaped(typed)});
     }
     report_renderer(options.api);
+    report_foreign_hook();
+    report_exclusive_device();
     add_report({"frames", std::to_string(frames)});
     std::string temporary = options.report_file + ".tmp";
     {
@@ -194,6 +208,17 @@ int main(int argc, char** argv) {
             fail(3, error);
         }
     }
+    if (exclusive_device && !stand_in_for_exclusive_mode()) {
+        fail(3, "no IDirect3D9 to stand in for exclusive mode with");
+    }
+    if (!options.foreign_hook.empty()) {
+        std::string error;
+        const ForeignHook form =
+            options.foreign_hook == "jump" ? ForeignHook::Jump : ForeignHook::HotPatch;
+        if (!hook_frames_as_another_program(options.api, form, error)) {
+            fail(3, error);
+        }
+    }
     std::string error;
     const bool refuse_devices = options.refuse_devices_ms >= 0;
     if (refuse_devices && !refuse_devices_for(static_cast<DWORD>(options.refuse_devices_ms), error)) {
@@ -202,16 +227,20 @@ int main(int argc, char** argv) {
     if (options.game_sound && !start_game_sound()) {
         fail(3, "the game's own sound cannot be opened");
     }
+    if (options.game_tone_hz > 0 && !start_game_tone(options.game_tone_hz)) {
+        fail(3, "the game's own music cannot be opened");
+    }
     if (!options.load_plugin) {
         add_report({"plugin", "disabled"});
     } else if (options.plugin_late_frames <= 0) {
-        load_plugin(options.occupy_plugin_base);
+        load_plugin(options.occupy_plugin_base, options.wait_for_startup);
     }
 
     capture_on_window_thread(options.window_thread);
     HWND window = options.window_thread
-                      ? create_window_on_own_thread(create_game_window, options.width, options.height)
-                      : create_game_window(options.width, options.height);
+                      ? create_window_on_own_thread(create_game_window, options.window_width,
+                                                    options.window_height)
+                      : create_game_window(options.window_width, options.window_height);
     if (!window) {
         fail(3, "cannot create the game window");
     }
@@ -321,7 +350,8 @@ int main(int argc, char** argv) {
                 add_report({"reset", hex(static_cast<std::uint32_t>(reset_renderer(options.api)))});
                 break;
             case StepKind::RecreateDevice:
-                close_renderer(options.api, true);
+                // A full-screen game keeps nothing of its old device.
+                close_renderer(options.api, !exclusive_device);
                 if (!open_renderer(options.api, window, options.width, options.height, error)) {
                     render_failed();
                 }
@@ -332,7 +362,7 @@ int main(int argc, char** argv) {
                 }
                 close_renderer(options.api, false);
                 DestroyWindow(window);
-                window = create_game_window(options.width, options.height);
+                window = create_game_window(options.window_width, options.window_height);
                 if (!window ||
                     !open_renderer(options.api, window, options.width, options.height, error)) {
                     render_failed();
@@ -340,11 +370,35 @@ int main(int argc, char** argv) {
                 watch_window_procedure(window, game_window_procedure);
                 watch_game_under_message_boxes(window);
                 break;
+            case StepKind::Resize:
+                options.width = static_cast<int>(step.numbers[0]);
+                options.height = static_cast<int>(step.numbers[1]);
+                if (step.text.empty()) {
+                    options.window_width = options.width;
+                    options.window_height = options.height;
+                    resize_game_window(window, options.width, options.height);
+                }
+                add_report({"resize", hex(static_cast<std::uint32_t>(
+                                          resize_renderer(options.api, options.width,
+                                                          options.height)))});
+                break;
+            case StepKind::ForeignUnhook:
+                unhook_frames_as_another_program();
+                break;
+            case StepKind::FreePlugin:
+                free_plugin();
+                break;
             case StepKind::NewSwapChain:
                 new_flip_swap_chain(options.api);
                 break;
             case StepKind::PresentTest:
                 test_present(options.api, CLEAR_COLOUR);
+                break;
+            case StepKind::Close:
+                add_report({"closed", std::to_string(GetTickCount64())});
+                close_renderer(options.api, false);
+                DestroyWindow(window);
+                quit_requested = true;
                 break;
             case StepKind::Quit:
                 quit_requested = true;
@@ -413,6 +467,7 @@ int main(int argc, char** argv) {
         settle_window_thread(window);
     }
     stop_game_sound();
+    stop_game_tone();
     write_report(options, frames);
     std::fflush(nullptr);
     write_result_file(0);

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "host_device_calls.h"
+#include "host_exclusive.h"
 #include "host_game_window.h"
 #include "host_report.h"
 #include "host_texture_scenes.h"
@@ -42,10 +44,31 @@ Options parse_options(int argc, char** argv) {
             render_quirks.no_focus_window = true;
         } else if (arg == "--unbind-targets") {
             render_quirks.unbind_targets = true;
+        } else if (arg == "--odd-state") {
+            render_quirks.odd_state = true;
+        } else if (arg == "--pure-device") {
+            render_quirks.pure_device = true;
+        } else if (arg == "--exclusive-device") {
+            exclusive_device = true;
+            game_window_ways.full_screen = true;
+        } else if (arg == "--present1") {
+            render_quirks.present1 = true;
+        } else if (arg == "--count-device-calls") {
+            count_device_calls = true;
         } else if (arg == "--foreign-end-scene-patch") {
             options.foreign_end_scene_patch = true;
+        } else if (arg == "--foreign-hook") {
+            options.foreign_hook = value();
+            if (options.foreign_hook != "hot-patch" && options.foreign_hook != "jump") {
+                fail(2, "--foreign-hook takes hot-patch or jump");
+            }
         } else if (arg == "--game-sound") {
             options.game_sound = true;
+        } else if (arg == "--game-tone") {
+            options.game_tone_hz = std::atoi(value().c_str());
+            if (options.game_tone_hz <= 0) {
+                fail(2, "--game-tone needs a frequency in Hz");
+            }
         } else if (arg == "--system-commands") {
             game_window_ways.system_commands = true;
         } else if (arg == "--capture-mouse") {
@@ -56,11 +79,14 @@ Options parse_options(int argc, char** argv) {
             options.refuse_devices_ms = std::atoi(value().c_str());
         } else if (arg == "--plugin-late") {
             options.plugin_late_frames = std::atoi(value().c_str());
-        } else if (arg == "--size") {
-            if (std::sscanf(value().c_str(), "%dx%d", &options.width, &options.height) != 2 ||
-                options.width < 64 || options.height < 64 || options.width > 4096 ||
-                options.height > 4096) {
-                fail(2, "--size takes WIDTHxHEIGHT, each 64 to 4096");
+        } else if (arg == "--no-startup-wait") {
+            options.wait_for_startup = false;
+        } else if (arg == "--size" || arg == "--window-size") {
+            int& width = arg == "--size" ? options.width : options.window_width;
+            int& height = arg == "--size" ? options.height : options.window_height;
+            if (std::sscanf(value().c_str(), "%dx%d", &width, &height) != 2 || width < 64 ||
+                height < 64 || width > 4096 || height > 4096) {
+                fail(2, arg + " takes WIDTHxHEIGHT, each 64 to 4096");
             }
         } else {
             fail(2, "unknown option '" + arg + "'");
@@ -69,14 +95,46 @@ Options parse_options(int argc, char** argv) {
     if (options.script_file.empty()) {
         fail(2, "usage: zyn_demo_host --script FILE [--report FILE] "
                 "[--api d3d9|d3d10|d3d11|opengl|none] [--no-plugin] [--occupy-plugin-base] [--size WIDTHxHEIGHT] "
+                "[--window-size WIDTHxHEIGHT] "
                 "[--load-module DLL]... [--window-thread] [--mouse-storm FRAMES] [--render-late MS] "
-                "[--no-focus-window] [--unbind-targets] [--foreign-end-scene-patch] "
-                "[--game-sound] [--system-commands] [--capture-mouse] [--texture-scenes N] "
-                "[--refuse-devices MS] [--plugin-late FRAMES]");
+                "[--no-focus-window] [--unbind-targets] [--odd-state] [--pure-device] "
+                "[--count-device-calls] [--present1] [--exclusive-device] "
+                "[--foreign-end-scene-patch] [--foreign-hook hot-patch|jump] "
+                "[--game-sound] [--game-tone HZ] [--system-commands] [--capture-mouse] [--texture-scenes N] "
+                "[--refuse-devices MS] [--plugin-late FRAMES] [--no-startup-wait]");
+    }
+    if (exclusive_device) {
+        if (options.api != HostRenderApi::D3D9 || options.render_late_ms >= 0) {
+            fail(2, "--exclusive-device needs --api d3d9, loaded at the start");
+        }
+        // Its picture is as large as the screen, which its window covers.
+        options.width = options.window_width = GetSystemMetrics(SM_CXSCREEN);
+        options.height = options.window_height = GetSystemMetrics(SM_CYSCREEN);
+    }
+    if (options.window_width == 0) {
+        options.window_width = options.width;
+        options.window_height = options.height;
+    } else if (options.api == HostRenderApi::OpenGL) {
+        fail(2, "--window-size needs a render API with a back buffer of its own");
     }
     const bool d3d9_at_start = options.api == HostRenderApi::D3D9 && options.render_late_ms < 0;
     if ((options.foreign_end_scene_patch || options.refuse_devices_ms >= 0) && !d3d9_at_start) {
         fail(2, "--foreign-end-scene-patch and --refuse-devices need --api d3d9, loaded at the start");
+    }
+    if (render_quirks.pure_device && options.api != HostRenderApi::D3D9) {
+        fail(2, "--pure-device needs --api d3d9");
+    }
+    if (render_quirks.present1 && options.api != HostRenderApi::D3D10 &&
+        options.api != HostRenderApi::D3D11) {
+        fail(2, "--present1 needs --api d3d10 or d3d11");
+    }
+    if (render_quirks.odd_state && options.api == HostRenderApi::D3D10) {
+        fail(2, "--odd-state needs --api d3d9, d3d11 or opengl");
+    }
+    if (!options.foreign_hook.empty() &&
+        ((options.api != HostRenderApi::D3D9 && options.api != HostRenderApi::OpenGL) ||
+         options.render_late_ms >= 0)) {
+        fail(2, "--foreign-hook needs --api d3d9 or opengl, loaded at the start");
     }
     if (texture_scene_count > 0 && options.api != HostRenderApi::D3D9) {
         fail(2, "--texture-scenes needs --api d3d9");

@@ -1,14 +1,21 @@
 // The demo host's command line.
 //
 //   zyn_demo_host --script FILE [--report FILE] [--api API] [--no-plugin]
-//                 [--occupy-plugin-base] [--size WIDTHxHEIGHT] [--load-module DLL]...
+//                 [--occupy-plugin-base] [--size WIDTHxHEIGHT] [--window-size WIDTHxHEIGHT]
+//                 [--load-module DLL]...
 //                 [--window-thread] [--mouse-storm FRAMES] [--render-late MS]
-//                 [--no-focus-window] [--unbind-targets] [--foreign-end-scene-patch]
-//                 [--game-sound] [--system-commands] [--capture-mouse]
+//                 [--no-focus-window] [--unbind-targets] [--odd-state] [--pure-device]
+//                 [--count-device-calls] [--present1] [--exclusive-device]
+//                 [--foreign-end-scene-patch] [--foreign-hook hot-patch|jump]
+//                 [--game-sound] [--game-tone HZ] [--system-commands] [--capture-mouse]
 //                 [--texture-scenes N] [--refuse-devices MS] [--plugin-late FRAMES]
+//                 [--no-startup-wait]
 // --occupy-plugin-base takes the plug-in's preferred address first, so that
 // it is loaded (relocated) elsewhere.
-// API is d3d9 (the default), d3d10, d3d11, opengl or none.
+// API is d3d9 (the default), d3d10, d3d11, opengl or none. --size is the
+// picture's (the back buffer's, 800x600 by default), --window-size the
+// window's client area, where the picture is shown stretched (OpenGL's
+// picture is always its window's).
 // Ways of real games the host can take on:
 //   --load-module DLL    DLL is loaded before the plug-in, beside the render API
 //                        (d3d10.dll in a Direct3D 11 game, vulkan-1.dll, ...)
@@ -20,10 +27,25 @@
 //                        window exists
 //   --no-focus-window    Direct3D 9: the device is made without a focus window
 //   --unbind-targets     Direct3D 10 and 11: no target is bound at Present
+//   --odd-state          Direct3D 9, 11 and OpenGL: unusual states in place at
+//                        Present, read back after it (host_odd_state.h)
+//   --pure-device        Direct3D 9: a pure device, whose GetTransform tells
+//                        nothing, as Windows' does (host_odd_state.h)
+//   --count-device-calls Direct3D 9 and 11: what a hook of Present makes on the
+//                        device, counted (host_device_calls.h)
+//   --present1           Direct3D 10 and 11: the game presents with
+//                        IDXGISwapChain1::Present1, never with Present
+//   --exclusive-device   Direct3D 9: the game is in exclusive full screen, as
+//                        Windows runs one (host_exclusive.h)
 //   --foreign-end-scene-patch   Direct3D 9: another tool has put a thunk that no
 //                        hooking engine can move in EndScene's place
+//   --foreign-hook FORM  Direct3D 9 and OpenGL: another program has hooked the
+//                        frame methods before the plug-in, in FORM hot-patch or
+//                        jump (host_foreign_patch.h)
 //   --game-sound         the game plays sound of its own (silence, through
 //                        waveOut) from before the plug-in loads
+//   --game-tone HZ       the game plays music of its own, a tone through SDL's
+//                        audio output as the plug-in's music (host_game_tone.h)
 //   --system-commands    the window procedure gives system commands to
 //                        DefWindowProc: the window minimises, maximises and
 //                        restores (host_window_life.h)
@@ -36,6 +58,9 @@
 //                        (host_refused_devices.h)
 //   --plugin-late N      the plug-in is loaded only after N frames, as a loader
 //                        that injects it into a running game does
+//   --no-startup-wait    the game goes on at once while the plug-in's start-up
+//                        runs, as a real game does: the script's steps may come
+//                        before it ends (its records come at the end)
 #pragma once
 
 #include <string>
@@ -50,16 +75,21 @@ struct Options {
     HostRenderApi api = HostRenderApi::D3D9;
     bool load_plugin = true;
     bool occupy_plugin_base = false;
-    int width = 800;
+    int width = 800;  // the picture's
     int height = 600;
+    int window_width = 0;  // the window's client area; the picture's size when 0
+    int window_height = 0;
     std::vector<std::string> modules;
     bool window_thread = false;
     int mouse_storm_frames = 0;
     int render_late_ms = -1;
     bool foreign_end_scene_patch = false;
+    std::string foreign_hook;  // "", "hot-patch" or "jump"
     bool game_sound = false;
+    int game_tone_hz = 0;
     int refuse_devices_ms = -1;
     int plugin_late_frames = 0;
+    bool wait_for_startup = true;
 };
 
 // A bad command line ends the host with exit code 2. The ways that the files

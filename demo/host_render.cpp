@@ -1,5 +1,9 @@
 #include "host_render.h"
 
+#include <dxgi1_2.h>
+
+#include "host_device_calls.h"
+#include "host_odd_state.h"
 #include "host_report.h"
 
 RenderQuirks render_quirks;
@@ -60,6 +64,31 @@ long reset_renderer(HostRenderApi api) {
     }
 }
 
+long present_swap_chain(IDXGISwapChain* swap_chain, unsigned sync_interval, unsigned flags) {
+    if (!render_quirks.present1) {
+        return swap_chain->Present(sync_interval, flags);
+    }
+    IDXGISwapChain1* swap_chain1 = nullptr;
+    HRESULT result = swap_chain->QueryInterface(__uuidof(IDXGISwapChain1),
+                                                reinterpret_cast<void**>(&swap_chain1));
+    if (SUCCEEDED(result)) {
+        const DXGI_PRESENT_PARAMETERS whole_picture{};
+        result = swap_chain1->Present1(sync_interval, flags, &whole_picture);
+        swap_chain1->Release();
+    }
+    return result;
+}
+
+long resize_renderer(HostRenderApi api, int width, int height) {
+    switch (api) {
+    case HostRenderApi::D3D9: return d3d9_resize(width, height);
+    case HostRenderApi::D3D10: return d3d10_resize(width, height);
+    case HostRenderApi::D3D11: return d3d11_resize(width, height);
+    case HostRenderApi::OpenGL: opengl_resize(width, height); return 0;
+    default: return 0;
+    }
+}
+
 void close_renderer(HostRenderApi api, bool keep_old) {
     switch (api) {
     case HostRenderApi::D3D9: d3d9_close(keep_old); break;
@@ -99,6 +128,8 @@ void report_renderer(HostRenderApi api) {
         break;
     default: break;
     }
+    report_odd_state();
+    report_device_calls();
 }
 
 bool render_frame(HostRenderApi api, const std::uint8_t rgb[3], Picture* picture) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <windows.h>
+#include <dxgi.h>
 
 #include <cstdint>
 #include <string>
@@ -16,6 +17,9 @@ enum class HostRenderApi { None, D3D9, D3D10, D3D11, OpenGL };
 struct RenderQuirks {
     bool no_focus_window = false;  // Direct3D 9: the device is made without a focus window
     bool unbind_targets = false;   // Direct3D 10 and 11: no target bound at Present
+    bool odd_state = false;        // unusual states in place at Present (host_odd_state.h)
+    bool pure_device = false;      // Direct3D 9: a pure device (host_odd_state.h)
+    bool present1 = false;         // Direct3D 10 and 11: IDXGISwapChain1::Present1, not Present
 };
 extern RenderQuirks render_quirks;
 
@@ -46,6 +50,11 @@ bool render_frame(HostRenderApi api, const std::uint8_t rgb[3], Picture* picture
 // result code.
 long reset_renderer(HostRenderApi api);
 
+// The picture made `width` by `height` pixels: the Direct3D 9 device reset
+// with back buffers of that size, the swap chain's buffers resized to it,
+// OpenGL's viewport set to it. The API's result code.
+long resize_renderer(HostRenderApi api, int width, int height);
+
 // Lets go of everything the game holds of its device, its swap chain or its
 // OpenGL context, as a game does at a change of its settings or after a lost
 // device, before it opens the renderer anew. With `keep_old` the host keeps
@@ -64,6 +73,11 @@ long new_flip_swap_chain(HostRenderApi api);
 // the next frame. Its result; 0 elsewhere.
 long test_present(HostRenderApi api, const std::uint8_t rgb[3]);
 
+// Direct3D 10 and 11: the game's present, through IDXGISwapChain1::Present1
+// with --present1, as games that present with it do (they never call
+// Present). Its result.
+long present_swap_chain(IDXGISwapChain* swap_chain, unsigned sync_interval, unsigned flags);
+
 // The render API's records for the report:
 //   bindings-changed <Presents after which the game's targets or viewport were others>
 //   old-device <references others than the host hold on the first device let go of>
@@ -77,11 +91,12 @@ void report_renderer(HostRenderApi api);
 bool d3d9_open(HWND window, int width, int height, std::string& error);
 bool d3d9_frame(const std::uint8_t rgb[3], Picture* picture);
 long d3d9_reset();
+long d3d9_resize(int width, int height);
 void d3d9_close(bool keep_old);
 void d3d9_report();
 bool d3d10_open(HWND window, int width, int height, std::string& error);
 bool d3d10_frame(const std::uint8_t rgb[3], Picture* picture);
-long d3d10_resize();
+long d3d10_resize(int width = 0, int height = 0);
 int d3d10_bindings_changed();
 void d3d10_close(bool keep_old);
 long d3d10_new_swap_chain();
@@ -89,7 +104,7 @@ long d3d10_test_present(const std::uint8_t rgb[3]);
 void d3d10_report();
 bool d3d11_open(HWND window, int width, int height, std::string& error);
 bool d3d11_frame(const std::uint8_t rgb[3], Picture* picture);
-long d3d11_resize();
+long d3d11_resize(int width = 0, int height = 0);
 int d3d11_bindings_changed();
 void d3d11_close(bool keep_old);
 long d3d11_new_swap_chain();
@@ -98,3 +113,4 @@ void d3d11_report();
 bool opengl_open(HWND window, int width, int height, std::string& error);
 bool opengl_frame(const std::uint8_t rgb[3], Picture* picture);
 void opengl_close();
+void opengl_resize(int width, int height);

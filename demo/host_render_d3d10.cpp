@@ -113,12 +113,17 @@ bool d3d10_open(HWND window, int width, int height, std::string& error) {
     return true;
 }
 
-long d3d10_resize() {
+long d3d10_resize(int width, int height) {
     // The game lets go of its own view of the old buffers first.
     device->OMSetRenderTargets(0, nullptr, nullptr);
     target->Release();
     target = nullptr;
-    HRESULT result = swap_chain->ResizeBuffers(0, 0, 0, DXGI_FORMAT_UNKNOWN, 0);
+    HRESULT result = swap_chain->ResizeBuffers(0, width, height, DXGI_FORMAT_UNKNOWN, 0);
+    if (width > 0 && height > 0) {
+        viewport.Width = static_cast<UINT>(width);
+        viewport.Height = static_cast<UINT>(height);
+        device->RSSetViewports(1, &viewport);
+    }
     make_target();
     return result;
 }
@@ -179,7 +184,7 @@ long d3d10_test_present(const std::uint8_t rgb[3]) {
     const float colour[4] = {rgb[0] / 255.0f, rgb[1] / 255.0f, rgb[2] / 255.0f, 1.0f};
     device->OMSetRenderTargets(1, &target, nullptr);
     device->ClearRenderTargetView(target, colour);
-    const HRESULT result = swap_chain->Present(0, DXGI_PRESENT_TEST);
+    const HRESULT result = present_swap_chain(swap_chain, 0, DXGI_PRESENT_TEST);
     Picture picture;
     bool clean = read_back_buffer(picture);
     for (std::size_t i = 0; clean && i < picture.rgb.size(); ++i) {
@@ -212,7 +217,7 @@ bool d3d10_frame(const std::uint8_t rgb[3], Picture* picture) {
     // Some games finish their frame with a copy and leave no target bound.
     ID3D10RenderTargetView* bound = render_quirks.unbind_targets ? nullptr : target;
     device->OMSetRenderTargets(bound ? 1 : 0, bound ? &bound : nullptr, nullptr);
-    swap_chain->Present(1, 0);
+    present_swap_chain(swap_chain, 1, 0);
     check_bindings(bound);
     return picture && read_back_buffer(*picture);
 }

@@ -1,5 +1,9 @@
 #include <d3d11.h>
 
+#include <cmath>
+
+#include "host_device_calls.h"
+#include "host_odd_state.h"
 #include "host_render.h"
 #include "host_report.h"
 
@@ -9,6 +13,8 @@ ID3D11Device* device = nullptr;
 ID3D11DeviceContext* context = nullptr;
 IDXGISwapChain* swap_chain = nullptr;
 ID3D11RenderTargetView* target = nullptr;
+// With --odd-state: a depth buffer bound beside the target at Present.
+ID3D11DepthStencilView* depth_view = nullptr;
 D3D11_VIEWPORT viewport{};
 int bindings_changed = 0;
 // The first device the game let go of, kept by the host to count the
@@ -22,15 +28,45 @@ void make_target() {
     ID3D11Texture2D* back = nullptr;
     swap_chain->GetBuffer(0, __uuidof(ID3D11Texture2D), reinterpret_cast<void**>(&back));
     device->CreateRenderTargetView(back, nullptr, &target);
+    if (render_quirks.odd_state) {
+        D3D11_TEXTURE2D_DESC desc{};
+        back->GetDesc(&desc);
+        desc.Format = DXGI_FORMAT_D24_UNORM_S8_UINT;
+        desc.BindFlags = D3D11_BIND_DEPTH_STENCIL;
+        ID3D11Texture2D* depth = nullptr;
+        device->CreateTexture2D(&desc, nullptr, &depth);
+        device->CreateDepthStencilView(depth, nullptr, &depth_view);
+        depth->Release();
+    }
     back->Release();
 }
 
+void release_target() {
+    context->OMSetRenderTargets(0, nullptr, nullptr);
+    target->Release();
+    target = nullptr;
+    if (depth_view) {
+        depth_view->Release();
+        depth_view = nullptr;
+    }
+}
+
+// The clear colour as the game means it, also on an sRGB back buffer, which
+// stores a linear colour converted.
+float clear_value(std::uint8_t channel) {
+    const float value = channel / 255.0f;
+    if (!render_quirks.odd_state) {
+        return value;
+    }
+    return value <= 0.04045f ? value / 12.92f : std::pow((value + 0.055f) / 1.055f, 2.4f);
+}
+
 // After Present the device must hold what the game bound before it.
-void check_bindings(ID3D11RenderTargetView* bound) {
+void check_bindings(ID3D11RenderTargetView* bound, ID3D11DepthStencilView* bound_depth) {
     ID3D11RenderTargetView* targets[D3D11_SIMULTANEOUS_RENDER_TARGET_COUNT] = {};
     ID3D11DepthStencilView* depth = nullptr;
     context->OMGetRenderTargets(D3D11_SIMULTANEOUS_RENDER_TARGET_COUNT, targets, &depth);
-    bool kept = targets[0] == bound && depth == nullptr;
+    bool kept = targets[0] == bound && depth == bound_depth;
     for (ID3D11RenderTargetView* view : targets) {
         kept = kept && (view == targets[0] || view == nullptr);
         if (view) view->Release();
@@ -94,7 +130,8 @@ bool d3d11_open(HWND window, int width, int height, std::string& error) {
     DXGI_SWAP_CHAIN_DESC desc{};
     desc.BufferDesc.Width = width;
     desc.BufferDesc.Height = height;
-    desc.BufferDesc.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+    desc.BufferDesc.Format = render_quirks.odd_state ? DXGI_FORMAT_R8G8B8A8_UNORM_SRGB
+                                                     : DXGI_FORMAT_R8G8B8A8_UNORM;
     desc.SampleDesc.Count = 1;
     desc.BufferUsage = DXGI_USAGE_RENDER_TARGET_OUTPUT;
     desc.BufferCount = 1;
@@ -108,25 +145,31 @@ bool d3d11_open(HWND window, int width, int height, std::string& error) {
         return false;
     }
     make_target();
+    if (count_device_calls) {
+        count_device_calls_d3d11(device);
+    }
     viewport = D3D11_VIEWPORT{0, 0, static_cast<float>(width), static_cast<float>(height), 0, 1};
     context->RSSetViewports(1, &viewport);
     return true;
 }
 
-long d3d11_resize() {
+long d3d11_resize(int width, int height) {
     // The game lets go of its own view of the old buffers first.
-    context->OMSetRenderTargets(0, nullptr, nullptr);
-    target->Release();
-    target = nullptr;
-    HRESULT result = swap_chain->ResizeBuffers(0, 0, 0, DXGI_FORMAT_UNKNOWN, 0);
+    release_target();
+    HRESULT result = swap_chain->ResizeBuffers(0, width, height, DXGI_FORMAT_UNKNOWN, 0);
+    if (width > 0 && height > 0) {
+        viewport.Width = static_cast<float>(width);
+        viewport.Height = static_cast<float>(height);
+        context->RSSetViewports(1, &viewport);
+    }
     make_target();
     return result;
 }
 
 void d3d11_close(bool keep_old) {
+    release_target();
+    release_odd_state_d3d11();
     context->ClearState();
-    target->Release();
-    target = nullptr;
     swap_chain->Release();
     swap_chain = nullptr;
     context->Release();
@@ -140,9 +183,7 @@ void d3d11_close(bool keep_old) {
 }
 
 long d3d11_new_swap_chain() {
-    context->OMSetRenderTargets(0, nullptr, nullptr);
-    target->Release();
-    target = nullptr;
+    release_target();
     DXGI_SWAP_CHAIN_DESC desc{};
     swap_chain->GetDesc(&desc);
     // What others hold on the back buffer: a view keeps it, and with it the
@@ -178,10 +219,10 @@ long d3d11_new_swap_chain() {
 }
 
 long d3d11_test_present(const std::uint8_t rgb[3]) {
-    const float colour[4] = {rgb[0] / 255.0f, rgb[1] / 255.0f, rgb[2] / 255.0f, 1.0f};
+    const float colour[4] = {clear_value(rgb[0]), clear_value(rgb[1]), clear_value(rgb[2]), 1.0f};
     context->OMSetRenderTargets(1, &target, nullptr);
     context->ClearRenderTargetView(target, colour);
-    const HRESULT result = swap_chain->Present(0, DXGI_PRESENT_TEST);
+    const HRESULT result = present_swap_chain(swap_chain, 0, DXGI_PRESENT_TEST);
     Picture picture;
     bool clean = read_back_buffer(picture);
     for (std::size_t i = 0; clean && i < picture.rgb.size(); ++i) {
@@ -208,13 +249,22 @@ void d3d11_report() {
 int d3d11_bindings_changed() { return bindings_changed; }
 
 bool d3d11_frame(const std::uint8_t rgb[3], Picture* picture) {
-    const float colour[4] = {rgb[0] / 255.0f, rgb[1] / 255.0f, rgb[2] / 255.0f, 1.0f};
+    const float colour[4] = {clear_value(rgb[0]), clear_value(rgb[1]), clear_value(rgb[2]), 1.0f};
     context->OMSetRenderTargets(1, &target, nullptr);
     context->ClearRenderTargetView(target, colour);
     // Some games finish their frame with a copy and leave no target bound.
     ID3D11RenderTargetView* bound = render_quirks.unbind_targets ? nullptr : target;
-    context->OMSetRenderTargets(bound ? 1 : 0, bound ? &bound : nullptr, nullptr);
-    swap_chain->Present(1, 0);
-    check_bindings(bound);
+    context->OMSetRenderTargets(bound ? 1 : 0, bound ? &bound : nullptr,
+                                bound ? depth_view : nullptr);
+    if (render_quirks.odd_state) {
+        set_odd_state_d3d11(device, context);
+    }
+    counted_present = true;
+    present_swap_chain(swap_chain, 1, 0);
+    counted_present = false;
+    check_bindings(bound, bound ? depth_view : nullptr);
+    if (render_quirks.odd_state) {
+        check_odd_state_d3d11(context);
+    }
     return picture && read_back_buffer(*picture);
 }

@@ -1,5 +1,8 @@
 #include <d3d9.h>
 
+#include "host_device_calls.h"
+#include "host_exclusive.h"
+#include "host_odd_state.h"
 #include "host_render.h"
 #include "host_report.h"
 #include "host_texture_scenes.h"
@@ -70,20 +73,44 @@ bool d3d9_open(HWND window, int width, int height, std::string& error) {
     // A windowed device may go without a focus window when the presentation
     // parameters name its window.
     HWND focus = render_quirks.no_focus_window ? nullptr : window;
-    HRESULT result = d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, focus,
-                                       D3DCREATE_SOFTWARE_VERTEXPROCESSING, &params, &device);
+    // A pure device processes vertices in hardware.
+    const DWORD behaviour = render_quirks.pure_device
+                                ? D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_PUREDEVICE
+                                : D3DCREATE_SOFTWARE_VERTEXPROCESSING;
+    HRESULT result =
+        exclusive_device
+            ? create_exclusive_device(d3d, focus, behaviour, &params, &device)
+            : d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, focus, behaviour, &params,
+                                &device);
     if (FAILED(result)) {
         error = "IDirect3D9::CreateDevice failed";
         return false;
     }
     device_params = params;
+    if (render_quirks.pure_device) {
+        make_device_pure(device);
+        set_pure_device_matrices(device);
+    }
+    if (count_device_calls) {
+        count_device_calls_d3d9(device);
+    }
     return true;
 }
 
 long d3d9_reset() {
     release_texture_scenes();  // a reset finds no resource of the default pool
     D3DPRESENT_PARAMETERS params = device_params;
-    return device->Reset(&params);
+    const HRESULT result = device->Reset(&params);
+    if (render_quirks.pure_device) {
+        set_pure_device_matrices(device);  // a reset sets them back to their defaults
+    }
+    return result;
+}
+
+long d3d9_resize(int width, int height) {
+    device_params.BackBufferWidth = width;
+    device_params.BackBufferHeight = height;
+    return d3d9_reset();
 }
 
 void d3d9_close(bool keep_old) {
@@ -111,9 +138,22 @@ bool d3d9_frame(const std::uint8_t rgb[3], Picture* picture) {
     if (texture_scene_count > 0) {
         render_texture_scenes(device);
     }
+    if (render_quirks.odd_state) {
+        // The game's own clearing writes every channel as it is.
+        device->SetRenderState(D3DRS_COLORWRITEENABLE, 0xF);
+        device->SetRenderState(D3DRS_SRGBWRITEENABLE, FALSE);
+    }
     device->Clear(0, nullptr, D3DCLEAR_TARGET, D3DCOLOR_XRGB(rgb[0], rgb[1], rgb[2]), 1.0f, 0);
+    if (render_quirks.odd_state) {
+        set_odd_state_d3d9(device);
+    }
     device->BeginScene();
     device->EndScene();
+    counted_present = true;
     device->Present(nullptr, nullptr, nullptr, nullptr);
+    counted_present = false;
+    if (render_quirks.odd_state || render_quirks.pure_device) {
+        check_odd_state_d3d9(device);
+    }
     return picture && read_back_buffer(*picture);
 }

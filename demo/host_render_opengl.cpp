@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "host_odd_state.h"
 #include "host_render.h"
 
 namespace {
@@ -26,6 +27,16 @@ HGLRC rendering_context = nullptr;
 int frame_width = 0;
 int frame_height = 0;
 
+// The context's function where OpenGL 1.1 lacks it, else opengl32.dll's.
+void* context_function(const char* name) {
+    using ContextFunction = PROC(WINAPI*)(LPCSTR);
+    HMODULE module = GetModuleHandleA("opengl32.dll");
+    const auto get = reinterpret_cast<ContextFunction>(
+        reinterpret_cast<void*>(GetProcAddress(module, "wglGetProcAddress")));
+    void* function = get ? reinterpret_cast<void*>(get(name)) : nullptr;
+    return function ? function : reinterpret_cast<void*>(GetProcAddress(module, name));
+}
+
 template <typename Function>
 bool look_up(HMODULE module, const char* name, Function& function) {
     function = reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)));
@@ -37,6 +48,7 @@ bool look_up(HMODULE module, const char* name, Function& function) {
 // drew (its front buffer reads back black under Xvfb).
 bool read_presented_picture(Picture& picture) {
     std::vector<std::uint8_t> pixels(frame_width * frame_height * 3);
+    read_from_window_opengl(true);
     gl.read_buffer(GL_BACK);
     gl.pixel_store(GL_PACK_ALIGNMENT, 1);
     gl.read_pixels(0, 0, frame_width, frame_height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
@@ -45,6 +57,7 @@ bool read_presented_picture(Picture& picture) {
         std::copy_n(&pixels[(frame_height - 1 - y) * frame_width * 3], frame_width * 3,
                     &picture.rgb[y * frame_width * 3]);
     }
+    read_from_window_opengl(false);
     picture.width = frame_width;
     picture.height = frame_height;
     return true;
@@ -98,9 +111,25 @@ void opengl_close() {
     device_context = nullptr;
 }
 
+// The window's framebuffer follows its client area.
+void opengl_resize(int width, int height) {
+    frame_width = width;
+    frame_height = height;
+    gl.viewport(0, 0, width, height);
+}
+
 bool opengl_frame(const std::uint8_t rgb[3], Picture* picture) {
+    if (render_quirks.odd_state) {
+        draw_into_window_opengl();
+    }
     gl.clear_color(rgb[0] / 255.0f, rgb[1] / 255.0f, rgb[2] / 255.0f, 1.0f);
     gl.clear(GL_COLOR_BUFFER_BIT);
+    if (render_quirks.odd_state) {
+        set_odd_state_opengl(context_function);
+    }
     gl.swap_buffers(device_context);
+    if (render_quirks.odd_state) {
+        check_odd_state_opengl();
+    }
     return picture && read_presented_picture(*picture);
 }

@@ -201,6 +201,16 @@ std::string parse_step(const std::vector<std::string>& words, ScriptStep& step) 
         step.kind = verb == "mouse" ? StepKind::Mouse : StepKind::Click;
         return count == 2 && numbers(1, 2) ? "" : verb + " takes X and Y";
     }
+    if (verb == "resize") {
+        step.kind = StepKind::Resize;
+        const bool picture_only = count == 3 && lower(words[1]) == "picture";
+        step.text = picture_only ? "picture" : "";
+        return (count == 2 || picture_only) && numbers(count - 1, 2) && step.numbers[0] >= 64 &&
+                       step.numbers[1] >= 64 && step.numbers[0] <= 4096 &&
+                       step.numbers[1] <= 4096
+                   ? ""
+                   : "resize takes [picture] WIDTH and HEIGHT, each 64 to 4096";
+    }
     if (verb == "drag") {
         step.kind = StepKind::Drag;
         return count == 4 && numbers(1, 4) ? "" : "drag takes X1 Y1 X2 Y2";
@@ -256,7 +266,8 @@ std::string parse_step(const std::vector<std::string>& words, ScriptStep& step) 
         {"run-game-code", StepKind::RunGameCode}, {"reset", StepKind::Reset},
         {"quit", StepKind::Quit}, {"recreate-device", StepKind::RecreateDevice},
         {"recreate-window", StepKind::RecreateWindow}, {"new-swap-chain", StepKind::NewSwapChain},
-        {"present-test", StepKind::PresentTest},
+        {"present-test", StepKind::PresentTest}, {"close", StepKind::Close},
+        {"foreign-unhook", StepKind::ForeignUnhook}, {"free-plugin", StepKind::FreePlugin},
     };
     if (auto plain = plain_steps.find(verb); plain != plain_steps.end()) {
         step.kind = plain->second;

@@ -60,6 +60,15 @@
 //   new-swap-chain               Direct3D 10 and 11: the swap chain made again, with
 //                                the flip model
 //   present-test                 Direct3D 10 and 11: a Present with DXGI_PRESENT_TEST
+//   resize [picture] W H         the game's window made W by H client pixels, and its
+//                                picture with it (a Direct3D 9 reset, new buffers of
+//                                a swap chain, OpenGL's viewport); with "picture" the
+//                                picture alone, shown stretched over the window
+//   foreign-unhook               the other program of --foreign-hook unhooks: it puts
+//                                back the bytes it had saved (host_foreign_patch.h)
+//   free-plugin                  an outside FreeLibrary of the plug-in
+//   close                        the game quits as games do: lets go of its device,
+//                                destroys its window and ends its process at once
 //   quit                         (also implied at the end of the script)
 #pragma once
 
@@ -70,7 +79,8 @@
 enum class StepKind {
     Package, Flow, KeyDown, KeyUp, KeyPress, KeyRepeat, Type, SysCommand, AppCommand, Mouse, Click, Drag, Wheel,
     WaitFrames, Measure, Memory, WaitMilliseconds, WaitUntil, Screenshot, RunGameCode, Reset, Quit,
-    WindowCommand, RecreateDevice, RecreateWindow, NewSwapChain, PresentTest,
+    WindowCommand, RecreateDevice, RecreateWindow, NewSwapChain, PresentTest, Resize, Close,
+    ForeignUnhook, FreePlugin,
 };
 
 enum class WaitCondition {

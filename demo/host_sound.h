@@ -1,6 +1,8 @@
 // What the game has played so far, as the ALSA capture named by
 // ZYN_AUDIO_CAPTURE wrote it (44.1 kHz stereo signed 16-bit): the host listens
-// to it for the scenario steps that wait for a sound.
+// to it for the scenario steps that wait for a sound. Each output stream has a
+// file of its own (tools/capture-stream); what is heard is their mix, each
+// stream placed at the time its first sound came.
 #pragma once
 
 #include <cstdint>

@@ -25,10 +25,12 @@ log() { printf '[deps] %s\n' "$*" >&2; }
 
 # The audio decoders come from the next release: its SDL2_mixer decodes MPEG
 # through mpg123, Ogg Vorbis through libvorbisfile, FLAC through libFLAC and
-# Opus through opusfile. The rest from our own.
+# Opus through opusfile. So does Dear ImGui, for its input queue (a click or
+# a key that begins and ends within one frame) and its current back ends. The
+# rest from our own.
 codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")
 declare -A suite=(
-    [googletest]=$codename [freetype]=$codename [imgui]=$codename [libebur128]=$codename
+    [googletest]=$codename [freetype]=$codename [imgui]=trixie [libebur128]=$codename
     [libogg]=trixie [libvorbis]=trixie [mpg123]=trixie [flac]=trixie [opus]=trixie
     [opusfile]=trixie [libsdl2]=trixie [libsdl2-mixer]=trixie
 )

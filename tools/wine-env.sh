@@ -49,11 +49,14 @@ zyn_wineserver_running() {
     return 1
 }
 
+# Every program's default device: 44.1 kHz stereo signed 16-bit PCM, each
+# stream piped to tools/capture-stream, which keeps it in a file of its own
+# when ZYN_AUDIO_CAPTURE names one and plays it out in real time.
 zyn_write_alsa_conf() {
     mkdir -p "$zyn_run_dir"
-    cat > "$zyn_alsa_conf.tmp" <<'ALSA'
-# Every program's default device: 44.1 kHz stereo signed 16-bit PCM, written
-# raw to the file named by ZYN_AUDIO_CAPTURE, paced by the null device.
+    local tools
+    tools=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+    cat > "$zyn_alsa_conf.tmp" <<ALSA
 pcm.!default {
     type plug
     slave {
@@ -67,19 +70,18 @@ pcm.zyn_capture {
     type file
     slave.pcm "null"
     format "raw"
-    perm 0644
-    file {
-        @func getenv
-        vars [ ZYN_AUDIO_CAPTURE ]
-        default "/dev/null"
-    }
+    file "|exec '$tools/capture-stream'"
 }
 ctl.!default {
     type hw
     card 0
 }
 ALSA
-    mv "$zyn_alsa_conf.tmp" "$zyn_alsa_conf"
+    if cmp -s "$zyn_alsa_conf.tmp" "$zyn_alsa_conf"; then
+        rm -f "$zyn_alsa_conf.tmp"
+    else
+        mv "$zyn_alsa_conf.tmp" "$zyn_alsa_conf"
+    fi
 }
 
 zyn_xvfb_alive() {
@@ -125,7 +127,7 @@ zyn_init_prefix() {
 
 zyn_wine_up() {
     mkdir -p "$zyn_run_dir"
-    [ -f "$zyn_alsa_conf" ] || zyn_write_alsa_conf
+    zyn_write_alsa_conf
     zyn_start_xvfb || return 1
     zyn_init_prefix || return 1
     # Keeps one wineserver for the whole run: a start then takes well under a

@@ -65,13 +65,19 @@ bool run_key_handlers(KeyAction action, WPARAM virtual_key) {
     return kept;
 }
 
+// Input only the control window reads. While it is hidden the keys, the
+// mouse and typed text are the game's: with no frame to take them (none runs
+// while nothing shows), Dear ImGui's queue of them would only grow, and
+// drain a key a frame once shown; and the cursor stays the game's (Dear
+// ImGui would hide it for the one it draws when shown).
+bool only_while_shown(UINT message) {
+    return (message >= WM_KEYFIRST && message <= WM_KEYLAST) ||
+           (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) || message == WM_SETCURSOR;
+}
+
 // Before the back ends are up the handler would use data not yet made.
-// While the control window is hidden, typed text is the game's (with no
-// frame to take it, Dear ImGui's queue of it would only grow), and so is the
-// cursor (Dear ImGui would hide it for the one it draws when shown).
 void tell_dear_imgui(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-    const bool games_alone = message == WM_CHAR || message == WM_SETCURSOR;
-    if (!overlay_ready.load() || (games_alone && overlay_hidden.load())) {
+    if (!overlay_ready.load() || (only_while_shown(message) && overlay_hidden.load())) {
         return;
     }
     std::lock_guard hold(dear_imgui_lock);
@@ -79,6 +85,23 @@ void tell_dear_imgui(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     // render thread moved the overlay to another window.
     if (overlay_ready.load() && window == game_window) {
         ImGui_ImplWin32_WndProcHandler(window, message, wparam, lparam);
+    }
+}
+
+// The control window has just been shown: what Dear ImGui was told before it
+// was hidden is stale (a key released meanwhile would stay held), and the
+// mouse is where it is now.
+void start_shown_input(HWND window) {
+    std::lock_guard hold(dear_imgui_lock);
+    if (!overlay_ready.load() || window != game_window) {
+        return;
+    }
+    ImGuiIO& io = ImGui::GetIO();
+    io.ClearEventsQueue();
+    io.ClearInputKeys();
+    POINT cursor{};
+    if (GetCursorPos(&cursor) && ScreenToClient(window, &cursor)) {
+        io.AddMousePosEvent(static_cast<float>(cursor.x), static_cast<float>(cursor.y));
     }
 }
 
@@ -173,13 +196,19 @@ LRESULT CALLBACK overlay_wndproc(HWND window, UINT message, WPARAM wparam, LPARA
         // at are kept.
         store_settings_soon();
     }
-    const MouseButton button = mouse_button_of(message, wparam);
+    const MouseButton button = mouse_button_of(message, wparam, lparam);
     if (button.index >= 0) {
         mouse_button_before_game(window, button);
     } else {
         tell_dear_imgui(window, message, wparam, lparam);
     }
-    if (LRESULT kept = 0; kept_from_game(message, wparam, lparam, kept)) {
+    const bool was_hidden = overlay_hidden.load();
+    LRESULT kept = 0;
+    const bool keep = kept_from_game(message, wparam, lparam, kept);
+    if (was_hidden && !overlay_hidden.load()) {
+        start_shown_input(window);
+    }
+    if (keep) {
         return kept;
     }
     // This procedure is a Unicode one; the call converts the message for the

@@ -1,7 +1,9 @@
 // The overlay's share of the game window's input. The window procedure of the
-// game's window is replaced when the overlay takes the window: Dear ImGui then
-// sees every message once the overlay's set-up is done (overlay/overlay_lock.h;
-// the mouse buttons go their own way, overlay/overlay_mouse.h), F11 shows and
+// game's window is replaced when the overlay takes the window: once the
+// overlay's set-up is done (overlay/overlay_lock.h), Dear ImGui sees the
+// input while the control window shows, in its input queue, afresh at each
+// F11 that shows it: every key up, the mouse where it is (the mouse buttons
+// go their own way, overlay/overlay_mouse.h), F11 shows and
 // hides the control window, the media keys drive the music
 // (overlay/media_keys.h), the window's destruction has the settings stored
 // at once (player/player.h), and every message but Alt+Enter, SC_KEYMENU and the

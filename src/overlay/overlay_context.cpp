@@ -175,12 +175,14 @@ void start_building_overlay_fonts(const std::vector<std::string>& texts) {
     }
 }
 
-void wait_for_overlay_fonts() {
+bool overlay_fonts_ready() {
     if (first_build.atlas == nullptr) {
-        return;
+        return true;
     }
     if (first_build.builder != nullptr) {
-        WaitForSingleObject(first_build.builder, INFINITE);
+        if (!font_build_done(first_build)) {
+            return false;
+        }
         CloseHandle(first_build.builder);
     }
     // The context has the atlas; what it was built for is the one in use's.
@@ -188,6 +190,7 @@ void wait_for_overlay_fonts() {
     fonts_in_use.drawn = std::move(first_build.characters);
     fonts_in_use.asked = fonts_in_use.drawn;
     first_build = FontBuild{};
+    return true;
 }
 
 bool overlay_fonts_cover(const std::string& text) {

@@ -5,7 +5,7 @@
 //   start_building_overlay_fonts(texts);  // start-up, once the names are known
 //   install_input_hook();
 //   create_overlay_context();          // then the Win32 and render backends' Init
-//   wait_for_overlay_fonts();          // before the first Dear ImGui frame
+//   if (!overlay_fonts_ready()) ...    // before each frame: no frame until they are
 //   if (swap_in_rebuilt_overlay_fonts()) ...   // before each frame: a larger atlas
 //   overlay_fonts_cover(name);         // a text to draw, from a track's tags
 //
@@ -37,9 +37,10 @@ void create_overlay_context(const std::vector<std::string>& texts = {});
 // do nothing.
 void start_building_overlay_fonts(const std::vector<std::string>& texts);
 
-// Returns once the atlas the builder makes is done; at once without one.
-// Under dear_imgui_lock: the frames and a device reset wait for it.
-void wait_for_overlay_fonts();
+// Whether the atlas the builder makes is done (true without one), which the
+// context then takes. Never waits: until then no frame is drawn, and the
+// game's thread goes on. Under dear_imgui_lock, before each frame.
+bool overlay_fonts_ready();
 
 // Whether the atlas in use draws every character of `text` (UTF-8) that the
 // fonts may hold. Where it lacks some, a larger atlas with them is built off

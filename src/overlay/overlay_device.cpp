@@ -1,13 +1,8 @@
 #include "overlay/overlay_device.h"
 
-#include <d3d10.h>
-#include <d3d11.h>
-#include <d3d9.h>
+#include <atomic>
+#include <mutex>
 
-#include "imgui_impl_dx10.h"
-#include "imgui_impl_dx11.h"
-#include "imgui_impl_dx9.h"
-#include "imgui_impl_opengl3.h"
 #include "imgui_impl_win32.h"
 #include "overlay/control_window.h"
 #include "overlay/game_window.h"
@@ -16,7 +11,7 @@
 #include "overlay/overlay_context.h"
 #include "player/player.h"
 
-std::int32_t active_render_api = render_none;
+RenderApi active_render_api = render_none;
 
 namespace {
 
@@ -40,9 +35,6 @@ std::atomic<void*> waiting_key{nullptr};
 std::atomic<bool> current_presented{false};
 // Set by the window thread when the game's window is destroyed.
 std::atomic<bool> window_lost{false};
-
-// Render thread only.
-bool window_shown_last_frame = false;
 
 enum class Decision { not_ours, current, move };
 
@@ -75,44 +67,10 @@ Decision decide_locked(const FrameSource& source, void* key) {
     return decide(source, key);
 }
 
-// The OpenGL back end's objects belong to the old context, which may be gone
-// or current on another thread: deleting them now would delete objects of the
-// same names in the new one. They are left to the old context, with the back
-// end's own record of them (a few bytes).
-void forget_opengl_back_end() {
-    ImGuiIO& io = ImGui::GetIO();
-    io.BackendRendererUserData = nullptr;
-    io.BackendRendererName = nullptr;
-    io.BackendFlags &= ~ImGuiBackendFlags_RendererHasVtxOffset;
-    io.Fonts->SetTexID(nullptr);
-}
-
-// Under dear_imgui_lock. The device's last reference may go with it, and a
-// device that goes may send its window messages: the reference returned,
-// taken here, is let go of once the lock is released.
+// Under dear_imgui_lock. The reference returned, if any, is let go of once
+// the lock is released.
 IUnknown* release_render_back_end() {
-    auto* device = static_cast<IUnknown*>(current.device);
-    switch (current.api) {
-    case render_d3d9:
-        device->AddRef();
-        ImGui_ImplDX9_Shutdown();
-        break;
-    case render_d3d10:
-        device->AddRef();
-        ImGui_ImplDX10_Shutdown();
-        break;
-    case render_d3d11:
-        device->AddRef();
-        ImGui_ImplDX11_Shutdown();
-        break;
-    case render_opengl:
-        forget_opengl_back_end();
-        device = nullptr;
-        break;
-    default:
-        device = nullptr;
-        break;
-    }
+    IUnknown* device = render_back_end(current.api).release(current);
     std::lock_guard hold(source_lock);
     current = {};
     active_render_api = render_none;
@@ -120,15 +78,8 @@ IUnknown* release_render_back_end() {
 }
 
 void set_up_render_back_end(const FrameSource& source) {
-    switch (source.api) {
-    case render_d3d9: ImGui_ImplDX9_Init(static_cast<IDirect3DDevice9*>(source.device)); break;
-    case render_d3d10: ImGui_ImplDX10_Init(static_cast<ID3D10Device*>(source.device)); break;
-    case render_d3d11:
-        ImGui_ImplDX11_Init(static_cast<ID3D11Device*>(source.device),
-                            static_cast<ID3D11DeviceContext*>(source.context));
-        break;
-    case render_opengl: ImGui_ImplOpenGL3_Init(nullptr); break;  // the back end's GLSL version
-    default: return;
+    if (!render_back_end(source.api).set_up(source)) {
+        return;
     }
     std::lock_guard hold(source_lock);
     current = source;
@@ -188,22 +139,6 @@ IUnknown* move_overlay(const FrameSource& source, void* key) {
     return old_device;
 }
 
-// Mouse buttons and keys reach Dear ImGui as messages all the time, and the
-// back end reads the mouse position and the modifiers anew at each frame;
-// typed text, though, was the game's.
-void forget_typed_text() { ImGui::GetIO().ClearInputCharacters(); }
-
-// The back end makes it anew from the atlas at its next new frame.
-void drop_font_texture() {
-    switch (active_render_api) {
-    case render_d3d9: ImGui_ImplDX9_InvalidateDeviceObjects(); break;
-    case render_d3d10: ImGui_ImplDX10_InvalidateDeviceObjects(); break;
-    case render_d3d11: ImGui_ImplDX11_InvalidateDeviceObjects(); break;
-    case render_opengl: ImGui_ImplOpenGL3_DestroyDeviceObjects(); break;
-    default: break;
-    }
-}
-
 }  // namespace
 
 bool overlay_takes_frame(void* key, DescribeFrame describe, bool check) {
@@ -259,10 +194,27 @@ bool overlay_frame_due() {
         return false;
     }
     if (overlay_hidden.load() && !now_playing_toast_due()) {
-        window_shown_last_frame = false;
         return false;
     }
     return true;
+}
+
+void overlay_lets_go_of(RenderApi api) {
+    IUnknown* device = nullptr;
+    {
+        std::lock_guard hold(dear_imgui_lock);
+        if (current.api != api) {
+            return;
+        }
+        overlay_ready = false;
+        device = release_render_back_end();
+        std::lock_guard hold_source(source_lock);
+        current_key = nullptr;
+        waiting_key = nullptr;
+    }
+    if (device) {
+        device->Release();
+    }
 }
 
 void overlay_window_destroyed(HWND window) {
@@ -280,38 +232,34 @@ void overlay_window_destroyed(HWND window) {
     window_lost = true;
 }
 
-ImDrawData* build_overlay_frame() {
+ImDrawData* build_overlay_frame(void* key) {
     if (!overlay_ready.load()) {
         return nullptr;
     }
-    const bool window_shown = !overlay_hidden.load();
-    if (window_shown && !window_shown_last_frame) {
-        forget_typed_text();
+    if (!overlay_fonts_ready()) {
+        return nullptr;  // the toast and the window show once their letters are there
     }
-    window_shown_last_frame = window_shown;
-    wait_for_overlay_fonts();
+    const bool window_shown = !overlay_hidden.load();
     if (swap_in_rebuilt_overlay_fonts()) {
-        drop_font_texture();
+        render_back_end(active_render_api).fonts_changed();
     }
     // Under a toast alone the game's cursor stays the game's.
     ImGuiIO& io = ImGui::GetIO();
     io.ConfigFlags = window_shown ? io.ConfigFlags & ~ImGuiConfigFlags_NoMouseCursorChange
                                   : io.ConfigFlags | ImGuiConfigFlags_NoMouseCursorChange;
-    begin_overlay_frame();
+    begin_overlay_frame(key);
     draw_control_window();
     draw_now_playing_toast();
     return end_overlay_frame();
 }
 
-void begin_overlay_frame() {
-    switch (active_render_api) {
-    case render_d3d9: ImGui_ImplDX9_NewFrame(); break;
-    case render_d3d10: ImGui_ImplDX10_NewFrame(); break;
-    case render_d3d11: ImGui_ImplDX11_NewFrame(); break;
-    case render_opengl: ImGui_ImplOpenGL3_NewFrame(); break;
-    default: break;
-    }
+void begin_overlay_frame(void* key) {
+    const RenderBackEnd& back_end = render_back_end(active_render_api);
+    back_end.new_frame();
     ImGui_ImplWin32_NewFrame();
+    if (PictureFrame picture; back_end.picture(key, picture)) {
+        lay_out_in_picture(picture, game_window);
+    }
     ImGui::NewFrame();
 }
 
@@ -322,4 +270,16 @@ ImDrawData* end_overlay_frame() {
     // Hidden: nothing to draw, and the back ends would still save and
     // restore the device's state, a costly round trip on some drivers.
     return draw_data->CmdListsCount == 0 ? nullptr : draw_data;
+}
+
+void run_overlay_frame(void* key, decltype(RenderBackEnd::render) render) {
+    std::lock_guard hold(dear_imgui_lock);
+    // Another thread's frame may have moved the overlay since this one's
+    // source was found to be the overlay's.
+    if (!overlay_is_on(key)) {
+        return;
+    }
+    if (ImDrawData* data = build_overlay_frame(key)) {
+        (render ? render : render_back_end(active_render_api).render)(key, data);
+    }
 }

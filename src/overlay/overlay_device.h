@@ -18,37 +18,20 @@
 // frames of a source that is not the overlay's take no lock of Dear ImGui.
 // A render library's own presents (overlay/library_frames.h) are no frames.
 //
-//   if (overlay_takes_frame(device, describe_d3d9_frame, false) && overlay_frame_due())
-//       run_overlay_frame([&](ImDrawData* data) { ImGui_ImplDX9_RenderDrawData(data); });
+//   if (overlay_takes_frame(device, d3d9_back_end.describe, false) && overlay_frame_due())
+//       run_overlay_frame(device);
 #pragma once
 
 #include <windows.h>
 
-#include <cstdint>
-#include <mutex>
-
-#include "imgui.h"
 #include "overlay/overlay_lock.h"
-#include "overlay/render_kit.h"
+#include "overlay/render_back_end.h"
 
-// The API of the render back end in use; render_none while there is none.
-// Written under dear_imgui_lock.
-extern std::int32_t active_render_api;
+// The API of the render back end in use (overlay/render_back_end.h);
+// render_none while there is none. Written under dear_imgui_lock.
+extern RenderApi active_render_api;
 
-// Where a frame comes from. `device` is the IDirect3DDevice9, ID3D10Device or
-// ID3D11Device (with `context`, its immediate context), or the OpenGL
-// rendering context; no reference is held here.
-struct FrameSource {
-    RenderApi api = render_none;
-    HWND window = nullptr;
-    void* device = nullptr;
-    void* context = nullptr;
-};
-
-// Fills in the source of the frame `key` names. The window is always filled
-// in, with the game's main window where the API names none; false when there
-// is no device the overlay can draw with.
-using DescribeFrame = bool (*)(void* key, FrameSource& source);
+using DescribeFrame = decltype(RenderBackEnd::describe);
 
 // Whether the overlay is on the frame's source, after setting it up or moving
 // it there when it should. `describe` runs only for a key other than the
@@ -69,25 +52,28 @@ const FrameSource& overlay_source();
 // control window or the toast shows. Cheap.
 bool overlay_frame_due();
 
+// The overlay lets go of the device it is on when that is one of `api`: the
+// game is making another one, which a device the overlay holds would keep
+// from it. The next source that presents into the game's window takes the
+// overlay. Any thread, outside the lock.
+void overlay_lets_go_of(RenderApi api);
+
 // The window thread's WM_NCDESTROY for the game's window: Dear ImGui's Win32
 // back end lets go of it, and the next source that presents is taken.
 void overlay_window_destroyed(HWND window);
 
-// Dear ImGui's frame for the control window and the toast, under the lock;
-// the draw data to render, or null when there is nothing to draw or the
-// overlay was let go of meanwhile.
-ImDrawData* build_overlay_frame();
+// Dear ImGui's frame for the control window and the toast, laid out in the
+// picture that the frame `key` presents, under the lock; the draw data to
+// render, or null when there is nothing to draw or the overlay was let go of
+// meanwhile.
+ImDrawData* build_overlay_frame(void* key);
 
-// The back end's new frame, Win32's and Dear ImGui's.
-void begin_overlay_frame();
+// The back end's new frame, Win32's and Dear ImGui's, in the picture of the
+// frame `key` (overlay/picture_layout.h).
+void begin_overlay_frame(void* key);
 // EndFrame and Render; the draw data, or null when it holds nothing.
 ImDrawData* end_overlay_frame();
 
-// One overlay frame, rendered by `render` with its draw data.
-template <typename Render>
-void run_overlay_frame(Render render) {
-    std::lock_guard hold(dear_imgui_lock);
-    if (ImDrawData* data = build_overlay_frame()) {
-        render(data);
-    }
-}
+// One overlay frame into the picture that the frame `key` presents, drawn by
+// `render` (by default the back end's own), under the lock.
+void run_overlay_frame(void* key, decltype(RenderBackEnd::render) render = nullptr);

@@ -1,5 +1,7 @@
 #include "overlay/overlay_mouse.h"
 
+#include <windowsx.h>
+
 #include <imgui.h>
 
 #include <mutex>
@@ -18,25 +20,30 @@ bool capture_taken = false;
 void tell_dear_imgui(HWND window, MouseButton button) {
     std::lock_guard hold(dear_imgui_lock);
     if (overlay_ready.load() && window == game_window) {
-        ImGui::GetIO().MouseDown[button.index] = button.down;
+        ImGuiIO& io = ImGui::GetIO();
+        io.AddMousePosEvent(static_cast<float>(button.at.x), static_cast<float>(button.at.y));
+        io.AddMouseButtonEvent(button.index, button.down);
     }
 }
 
 }  // namespace
 
-MouseButton mouse_button_of(UINT message, WPARAM wparam) {
+MouseButton mouse_button_of(UINT message, WPARAM wparam, LPARAM lparam) {
     const int x_button = GET_XBUTTON_WPARAM(wparam) == XBUTTON1 ? 3 : 4;
+    MouseButton button;
     switch (message) {
-    case WM_LBUTTONDOWN: case WM_LBUTTONDBLCLK: return {0, true};
-    case WM_RBUTTONDOWN: case WM_RBUTTONDBLCLK: return {1, true};
-    case WM_MBUTTONDOWN: case WM_MBUTTONDBLCLK: return {2, true};
-    case WM_XBUTTONDOWN: case WM_XBUTTONDBLCLK: return {x_button, true};
-    case WM_LBUTTONUP: return {0, false};
-    case WM_RBUTTONUP: return {1, false};
-    case WM_MBUTTONUP: return {2, false};
-    case WM_XBUTTONUP: return {x_button, false};
+    case WM_LBUTTONDOWN: case WM_LBUTTONDBLCLK: button = {0, true}; break;
+    case WM_RBUTTONDOWN: case WM_RBUTTONDBLCLK: button = {1, true}; break;
+    case WM_MBUTTONDOWN: case WM_MBUTTONDBLCLK: button = {2, true}; break;
+    case WM_XBUTTONDOWN: case WM_XBUTTONDBLCLK: button = {x_button, true}; break;
+    case WM_LBUTTONUP: button = {0, false}; break;
+    case WM_RBUTTONUP: button = {1, false}; break;
+    case WM_MBUTTONUP: button = {2, false}; break;
+    case WM_XBUTTONUP: button = {x_button, false}; break;
     default: return {};
     }
+    button.at = {GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)};
+    return button;
 }
 
 void mouse_button_before_game(HWND window, MouseButton button) {

@@ -11,8 +11,11 @@
 //   captures the mouse itself sees no capture call of ours); it is let go of
 //   after the game's procedure has seen the release, if it is still ours;
 // - no capture call is made under the lock.
+// Dear ImGui gets each press and release in its input queue, with the place
+// the message names first: a click that begins and ends between two frames
+// is still a click.
 //
-//   const MouseButton button = mouse_button_of(message, wparam);
+//   const MouseButton button = mouse_button_of(message, wparam, lparam);
 //   mouse_button_before_game(window, button);
 //   LRESULT result = CallWindowProcW(game_procedure, window, message, wparam, lparam);
 //   mouse_button_after_game(window, button);
@@ -23,11 +26,12 @@
 struct MouseButton {
     int index = -1;  // Dear ImGui's: 0 left, 1 right, 2 middle, 3 and 4 the X buttons; -1 none
     bool down = false;
+    POINT at{};      // where, in the window's client area
 };
 
 // The button a message presses (a double click counts as a press) or
-// releases; index -1 for any other message.
-MouseButton mouse_button_of(UINT message, WPARAM wparam);
+// releases, and where; index -1 for any other message.
+MouseButton mouse_button_of(UINT message, WPARAM wparam, LPARAM lparam);
 
 // Window thread. Both do nothing for index -1.
 void mouse_button_before_game(HWND window, MouseButton button);

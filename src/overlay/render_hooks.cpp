@@ -5,14 +5,17 @@
 #include <d3d9.h>
 
 #include <array>
+#include <atomic>
+#include <mutex>
+#include <utility>
 
-#include "imgui_impl_dx9.h"
-#include "imgui_impl_opengl3.h"
-#include "overlay/back_buffer_target.h"
+#include "overlay/back_end_d3d9.h"
+#include "overlay/d3d9_creation.h"
 #include "overlay/game_window.h"
 #include "overlay/library_frames.h"
 #include "overlay/overlay_context.h"
 #include "overlay/overlay_device.h"
+#include "hook/hook_table.h"
 #include "overlay/render_kit.h"
 #include "startup/log.h"
 #include "startup/message_box.h"
@@ -40,6 +43,7 @@ void* reset_original = nullptr;
 void* present_d3d10_original = nullptr;
 void* present_d3d11_original = nullptr;
 void* swap_buffers_original = nullptr;
+void* present1_original = nullptr;
 
 // Where the DXGI Present hook went in: Direct3D 10's and 11's swap chains
 // share the method, which is hooked once.
@@ -51,8 +55,15 @@ struct ApiBinding {
     bool bound = false;
     bool given_up = false;
     int tries = 0;
+    bool waiting_for_game_device = false;  // said so in the log
 };
 std::array<ApiBinding, render_auto> bindings;
+// One binding at a time: the start-up's, the render watch's, or one at a
+// game's own device creation (overlay/d3d9_creation.h), on the game's thread.
+std::recursive_mutex binding_lock;
+// Set by the start-up's first binding: before it, the player and the
+// playlist are not ready for the frames a hook would bring.
+bool binding_begun = false;
 
 // Direct3D 9, render thread: the device whose Presents come through the
 // hook (the overlay then draws there, not at EndScene), and whether an
@@ -60,8 +71,25 @@ std::array<ApiBinding, render_auto> bindings;
 IDirect3DDevice9* presenting_device = nullptr;
 bool drawn_at_end_scene = false;
 
+// Every render hook placed, for the checks that they are still in place:
+// appended by the binding, one thread at a time, read by any.
+struct PlacedHook {
+    void* target;
+    void* detour;
+};
+std::array<PlacedHook, 16> placed_hooks;
+std::atomic<std::size_t> placed_count{0};
+
 bool bind(RenderApi api, std::uint16_t index, void** original, void* detour) {
-    return render_kit_bind(api, index, original, detour) == kit_ok;
+    if (render_kit_bind(api, index, original, detour) != kit_ok) {
+        return false;
+    }
+    const std::size_t count = placed_count.load();
+    if (count < placed_hooks.size()) {
+        placed_hooks[count] = {render_kit_methods(api)[index], detour};
+        placed_count.store(count + 1);
+    }
+    return true;
 }
 
 const char* render_api_name(RenderApi api) {
@@ -92,124 +120,90 @@ bool hook_api(RenderApi api) {
     }
 }
 
-// A device with neither a focus window nor a window in its presentation
-// parameters draws into the game's main window.
-bool describe_d3d9_frame(void* key, FrameSource& source) {
-    auto* device = static_cast<IDirect3DDevice9*>(key);
-    D3DDEVICE_CREATION_PARAMETERS creation{};
-    device->GetCreationParameters(&creation);
-    source.window = creation.hFocusWindow;
-    if (source.window == nullptr) {
-        // A windowed device may be made without a focus window; its
-        // presentation parameters then name the window it draws into.
-        IDirect3DSwapChain9* swap_chain = nullptr;
-        D3DPRESENT_PARAMETERS parameters{};
-        if (SUCCEEDED(device->GetSwapChain(0, &swap_chain))) {
-            swap_chain->GetPresentParameters(&parameters);
-            swap_chain->Release();
-        }
-        source.window = parameters.hDeviceWindow ? parameters.hDeviceWindow : find_main_window();
-    }
-    source.api = render_d3d9;
-    source.device = device;
-    return true;
+// Under binding_lock, once the API's method table is known (`detected`).
+void bind_api(RenderApi api, bool detected) {
+    ApiBinding& binding = bindings[api];
+    binding.bound = detected && hook_api(api);
+    binding.given_up = !binding.bound;
+    log_note(format_message("Render API: %s, hooks %s", render_api_name(api),
+                            binding.bound ? "bound" : "not bound"));
 }
 
-// d3d10.dll may be loaded in a game that presents with Direct3D 11 (and
-// Direct3D 10 devices also answer as Direct3D 11 ones on some systems): the
-// API of the hook that was bound is asked first. No reference is kept: the
-// swap chain keeps its device, and the device its immediate context.
-bool describe_dxgi_frame(void* key, FrameSource& source, RenderApi first) {
-    auto* swap_chain = static_cast<IDXGISwapChain*>(key);
-    DXGI_SWAP_CHAIN_DESC desc{};
-    swap_chain->GetDesc(&desc);
-    source.window = desc.OutputWindow ? desc.OutputWindow : find_main_window();
-    auto ask = [&](RenderApi api) {
-        const IID& wanted = api == render_d3d10 ? __uuidof(ID3D10Device) : __uuidof(ID3D11Device);
-        void* device = nullptr;
-        if (FAILED(swap_chain->GetDevice(wanted, &device))) {
-            return false;
-        }
-        source.api = api;
-        source.device = device;
-        if (api == render_d3d11) {
-            ID3D11DeviceContext* context = nullptr;
-            static_cast<ID3D11Device*>(device)->GetImmediateContext(&context);
-            source.context = context;
-            context->Release();
-        }
-        static_cast<IUnknown*>(device)->Release();
-        return true;
-    };
-    return first == render_d3d10 ? ask(render_d3d10) || ask(render_d3d11)
-                                 : ask(render_d3d11) || ask(render_d3d10);
-}
-
-bool describe_d3d10_frame(void* key, FrameSource& source) {
-    return describe_dxgi_frame(key, source, render_d3d10);
-}
-
-bool describe_d3d11_frame(void* key, FrameSource& source) {
-    return describe_dxgi_frame(key, source, render_d3d11);
-}
-
-// The plug-in imports no render API's module: opengl32.dll's function is
-// looked up, once the game's frames show it is loaded.
-bool describe_opengl_frame(void* key, FrameSource& source) {
-    using CurrentContext = HGLRC(WINAPI*)();
-    static const auto current_context = reinterpret_cast<CurrentContext>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleA("opengl32.dll"), "wglGetCurrentContext")));
-    const HWND window = WindowFromDC(static_cast<HDC>(key));
-    source.window = window ? window : find_main_window();
-    source.api = render_opengl;
-    source.device = current_context ? current_context() : nullptr;
-    return source.device != nullptr;
-}
-
-HRESULT present_with_overlay(IDXGISwapChain* swap_chain, UINT sync_interval, UINT flags,
-                             DescribeFrame describe, void* original) {
-    // A test Present shows nothing: nothing is drawn for it.
+// The overlay's part of a DXGI present. A test present shows nothing:
+// nothing is drawn for it.
+void draw_into_dxgi_present(IDXGISwapChain* swap_chain, UINT flags, DescribeFrame describe) {
+    keep_render_hooks_in_place();
     if ((flags & DXGI_PRESENT_TEST) == 0 && !is_library_present()) {
         const bool due = overlay_frame_due();
         if (overlay_takes_frame(swap_chain, describe, due) && due) {
-            run_overlay_frame([&](ImDrawData* data) {
-                const FrameSource& on = overlay_source();
-                if (on.api == render_d3d10) {
-                    render_d3d10_into_back_buffer(swap_chain, static_cast<ID3D10Device*>(on.device),
-                                                  data);
-                } else {
-                    render_d3d11_into_back_buffer(
-                        swap_chain, static_cast<ID3D11DeviceContext*>(on.context), data);
-                }
-            });
+            run_overlay_frame(swap_chain);
         }
     }
+}
+
+HRESULT present_with_overlay(IDXGISwapChain* swap_chain, UINT sync_interval, UINT flags,
+                             DescribeFrame describe, void* const& original) {
+    draw_into_dxgi_present(swap_chain, flags, describe);
     PresentUnderWay under_way;
     return reinterpret_cast<PresentFunction>(original)(swap_chain, sync_interval, flags);
 }
 
+// Present, and Present1 where DXGI has it (games that present with it never
+// call Present: SDL 2's Direct3D 11 renderer, flip-model games), each hooked
+// once for both DXGI APIs. Without Present1 the overlay still draws at
+// Present: not a failure.
 bool hook_dxgi(RenderApi api, void** present_original, void* present_detour,
                const char* message) {
-    void* present = render_kit_methods(api)[DXGI_PRESENT];
+    const std::vector<void*>& methods = render_kit_methods(api);
+    void* present = methods[DXGI_PRESENT];
     if (present == hooked_dxgi_present) {
-        return true;  // hooked for the other DXGI API; its detour serves both
+        return true;  // hooked for the other DXGI API; its detours serve both
     }
     const bool bound = bind(api, DXGI_PRESENT, present_original, present_detour);
     if (bound && hooked_dxgi_present == nullptr) {
         hooked_dxgi_present = present;
+        const auto present1 = static_cast<std::uint16_t>(methods.size() - 1);
+        if (methods[present1] != nullptr) {
+            bind(api, present1, &present1_original, reinterpret_cast<void*>(&present1_detour));
+        }
     }
     return report_binding(bound, message);
 }
 
 }  // namespace
 
+void keep_render_hooks_in_place() {
+    const std::size_t count = placed_count.load();
+    for (std::size_t i = 0; i < count; ++i) {
+        const PlacedHook& hook = placed_hooks[i];
+        if (!hook_in_place(hook.target, hook.detour) && hook_put_back(hook.target) == hook_ok) {
+            log_note("Render hook put back: another program's hook had written over it");
+        }
+    }
+}
+
 RenderBinding bind_render_hooks() {
+    std::lock_guard hold(binding_lock);
+    binding_begun = true;
     RenderBinding result;
     for (const RenderApi api : DRAWABLE_APIS) {
         ApiBinding& binding = bindings[api];
         if (binding.bound || binding.given_up || !render_kit_module_loaded(api)) {
             result.bound |= binding.bound;
             continue;
+        }
+        if (api == render_d3d9) {
+            hook_d3d9_device_creation();
+            if (game_in_full_screen()) {
+                // A game in exclusive full screen refuses a device of our
+                // own; its own next device gives the methods instead.
+                if (!std::exchange(binding.waiting_for_game_device, true)) {
+                    log_note("Render API: Direct3D 9 in full screen, its methods to be read from "
+                             "the game's next device");
+                }
+                result.try_again = true;
+                continue;
+            }
         }
         const RenderKitStatus detected = render_kit_detect(api);
         if (detected == kit_module_not_found) {
@@ -221,11 +215,8 @@ RenderBinding bind_render_hooks() {
             result.try_again = true;
             continue;
         }
-        binding.bound = detected == kit_ok && hook_api(api);
-        binding.given_up = !binding.bound;
+        bind_api(api, detected == kit_ok || detected == kit_already_initialized);
         result.bound |= binding.bound;
-        log_note(format_message("Render API: %s, hooks %s", render_api_name(api),
-                                binding.bound ? "bound" : "not bound"));
     }
     for (const RenderApi api : OTHER_APIS) {
         ApiBinding& binding = bindings[api];
@@ -236,6 +227,14 @@ RenderBinding bind_render_hooks() {
         }
     }
     return result;
+}
+
+void bind_d3d9_hooks_from(IDirect3DDevice9* device) {
+    std::lock_guard hold(binding_lock);
+    const RenderKitStatus taken = render_kit_take_table(render_d3d9, device);
+    if (binding_begun && !bindings[render_d3d9].bound && !bindings[render_d3d9].given_up) {
+        bind_api(render_d3d9, taken == kit_ok || taken == kit_already_initialized);
+    }
 }
 
 bool hook_d3d9() {
@@ -268,11 +267,13 @@ bool hook_opengl() {
 }
 
 HRESULT WINAPI end_scene_detour(IDirect3DDevice9* device) {
+    keep_render_hooks_in_place();
     if (device != device_in_overlay_scene() && !is_library_present() &&
-        overlay_takes_frame(device, describe_d3d9_frame, false) && device != presenting_device &&
-        overlay_frame_due() && d3d9_renders_into_back_buffer(device)) {
+        overlay_takes_frame(device, d3d9_back_end.describe, false) &&
+        device != presenting_device && overlay_frame_due() &&
+        d3d9_renders_into_back_buffer(device)) {
         drawn_at_end_scene = true;
-        run_overlay_frame([](ImDrawData* data) { ImGui_ImplDX9_RenderDrawData(data); });
+        run_overlay_frame(device, render_d3d9_in_scene);
     }
     return reinterpret_cast<HRESULT(WINAPI*)(IDirect3DDevice9*)>(end_scene_original)(device);
 }
@@ -280,11 +281,11 @@ HRESULT WINAPI end_scene_detour(IDirect3DDevice9* device) {
 HRESULT WINAPI present_detour_d3d9(IDirect3DDevice9* device, const RECT* source,
                                    const RECT* destination, HWND window,
                                    const RGNDATA* dirty_region) {
+    keep_render_hooks_in_place();
     if (!is_library_present() && overlay_is_on(device)) {
         presenting_device = device;
         if (!drawn_at_end_scene && overlay_frame_due()) {
-            run_overlay_frame(
-                [&](ImDrawData* data) { render_d3d9_into_back_buffer(device, data); });
+            run_overlay_frame(device);
         }
         drawn_at_end_scene = false;
     }
@@ -295,45 +296,46 @@ HRESULT WINAPI present_detour_d3d9(IDirect3DDevice9* device, const RECT* source,
 }
 
 // Only for the overlay's device, whose back end holds objects that the reset
-// must not find. The game's Reset itself runs without the lock: it may send
-// the game's window messages.
+// must not find; the next frame that draws makes them anew, also after a
+// failed reset (and never waits for the font atlas). The game's Reset itself
+// runs without the lock: it may send the game's window messages.
 HRESULT WINAPI reset_detour(IDirect3DDevice9* device, _D3DPRESENT_PARAMETERS_* parameters) {
     {
         std::lock_guard hold(dear_imgui_lock);
         if (overlay_source().device == device) {
-            // Re-creating the objects uploads the font atlas: not while the
-            // fonts' thread is still building it.
-            wait_for_overlay_fonts();
-            ImGui_ImplDX9_InvalidateDeviceObjects();
+            d3d9_back_end.invalidate();
         }
     }
-    const HRESULT result =
-        reinterpret_cast<HRESULT(WINAPI*)(IDirect3DDevice9*, D3DPRESENT_PARAMETERS*)>(
-            reset_original)(device, parameters);
-    {
-        std::lock_guard hold(dear_imgui_lock);
-        if (overlay_source().device == device) {
-            ImGui_ImplDX9_CreateDeviceObjects();  // also after a failed reset
-        }
-    }
-    return result;
+    return reinterpret_cast<HRESULT(WINAPI*)(IDirect3DDevice9*, D3DPRESENT_PARAMETERS*)>(
+        reset_original)(device, parameters);
 }
 
 HRESULT WINAPI present_detour_d3d10(IDXGISwapChain* swap_chain, UINT sync_interval, UINT flags) {
-    return present_with_overlay(swap_chain, sync_interval, flags, describe_d3d10_frame,
+    return present_with_overlay(swap_chain, sync_interval, flags, d3d10_back_end.describe,
                                 present_d3d10_original);
 }
 
 HRESULT WINAPI present_detour_d3d11(IDXGISwapChain* swap_chain, UINT sync_interval, UINT flags) {
-    return present_with_overlay(swap_chain, sync_interval, flags, describe_d3d11_frame,
+    return present_with_overlay(swap_chain, sync_interval, flags, d3d11_back_end.describe,
                                 present_d3d11_original);
 }
 
+HRESULT WINAPI present1_detour(IDXGISwapChain1* swap_chain, UINT sync_interval, UINT flags,
+                               const DXGI_PRESENT_PARAMETERS* parameters) {
+    draw_into_dxgi_present(swap_chain, flags, d3d11_back_end.describe);
+    PresentUnderWay under_way;
+    using Present1Function =
+        HRESULT(WINAPI*)(IDXGISwapChain1*, UINT, UINT, const DXGI_PRESENT_PARAMETERS*);
+    return reinterpret_cast<Present1Function>(present1_original)(swap_chain, sync_interval,
+                                                                 flags, parameters);
+}
+
 BOOL WINAPI swap_buffers_detour(HDC device_context) {
+    keep_render_hooks_in_place();
     const bool due = overlay_frame_due();
-    if (!is_library_present() && overlay_takes_frame(device_context, describe_opengl_frame, due) &&
-        due) {
-        run_overlay_frame([](ImDrawData* data) { ImGui_ImplOpenGL3_RenderDrawData(data); });
+    if (!is_library_present() &&
+        overlay_takes_frame(device_context, opengl_back_end.describe, due) && due) {
+        run_overlay_frame(device_context);
     }
     PresentUnderWay under_way;
     return reinterpret_cast<BOOL(WINAPI*)(HDC)>(swap_buffers_original)(device_context);

@@ -8,8 +8,10 @@
 //
 // The tables, per API, from index 0:
 //   Direct3D 9   119: the methods of IDirect3DDevice9
-//   Direct3D 10  116: IDXGISwapChain's 18, then ID3D10Device's 98
-//   Direct3D 11  205: IDXGISwapChain's 18, ID3D11Device's 43, ID3D11DeviceContext's 144
+//   Direct3D 10  117: IDXGISwapChain's 18, then ID3D10Device's 98, then
+//                     IDXGISwapChain1::Present1 (null where DXGI lacks it)
+//   Direct3D 11  206: IDXGISwapChain's 18, ID3D11Device's 43, ID3D11DeviceContext's 144,
+//                     then IDXGISwapChain1::Present1 (null where DXGI lacks it)
 //   OpenGL       337: opengl32.dll's 336 OpenGL 1.1 functions by name, then wglSwapBuffers
 #pragma once
 
@@ -46,6 +48,16 @@ enum RenderKitStatus : std::int32_t {
 // loaded: its code is about to be hooked. A refused device is not remembered,
 // so that the next call tries again. Brings the hooking engine up too.
 RenderKitStatus render_kit_detect(RenderApi api);
+
+// The method table of `api` (Direct3D 9 alone) read from a device the game
+// made, where the game is known to refuse a device of the kit's own (a game
+// in exclusive full screen): kit_ok, kit_already_initialized, or
+// kit_not_supported for another API.
+RenderKitStatus render_kit_take_table(RenderApi api, void* game_device);
+
+// Whether this thread is making the kit's own throwaway devices now (a
+// hook of the device creation lets them by).
+bool render_kit_making_devices();
 
 // The first of those modules loaded in the process now, as automatic
 // detection would pick it, without detecting anything; render_none when none

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "config/file_replace.h"
-#include "startup/text_encoding.h"
+#include "startup/windows_path.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ bool read_level(std::string_view text, double& value) {
 
 std::string read_whole_file(const std::string& file) {
     const HANDLE handle =
-        CreateFileW(wide_from_utf8(file).c_str(), GENERIC_READ,
+        CreateFileW(windows_path(file).c_str(), GENERIC_READ,
                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                     FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
@@ -65,7 +65,7 @@ std::string read_whole_file(const std::string& file) {
 }
 
 void append_to_file(const std::string& file, const std::string& text) {
-    const HANDLE handle = CreateFileW(wide_from_utf8(file).c_str(), FILE_APPEND_DATA,
+    const HANDLE handle = CreateFileW(windows_path(file).c_str(), FILE_APPEND_DATA,
                                       FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
@@ -80,9 +80,9 @@ void append_to_file(const std::string& file, const std::string& text) {
 
 }  // namespace
 
-std::optional<FileStamp> file_stamp(const std::string& path) {
+std::optional<FileStamp> file_stamp(const std::wstring& path) {
     WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!GetFileAttributesExW(wide_from_utf8(path).c_str(), GetFileExInfoStandard, &data)) {
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) {
         return std::nullopt;
     }
     return FileStamp{(std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow,

@@ -5,7 +5,7 @@
 //
 //   LoudnessStore store;
 //   load_loudness_store(store, "C:\\Game\\zyn.x86.loudness");   // once
-//   if (auto stamp = file_stamp(path)) {
+//   if (auto stamp = file_stamp(track_file_path(path))) {
 //       if (auto measured = stored_loudness(store, path, *stamp)) ...
 //       keep_loudness(store, path, *stamp, measured);   // appended to the file
 //   }
@@ -34,8 +34,9 @@ struct FileStamp {
     bool operator==(const FileStamp&) const = default;
 };
 
-// The stamp of the file at `path`; nothing when it cannot be read.
-std::optional<FileStamp> file_stamp(const std::string& path);
+// The stamp of the file at `path`, in the form Windows takes it; nothing
+// when it cannot be read.
+std::optional<FileStamp> file_stamp(const std::wstring& path);
 
 struct StoredLoudness {
     FileStamp stamp;

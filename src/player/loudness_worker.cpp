@@ -9,11 +9,11 @@
 #include <utility>
 #include <vector>
 
+#include "config/music_scan.h"
 #include "player/decode_ahead.h"
 #include "player/loudness_store.h"
 #include "player/music_decoder.h"
 #include "player/music_file.h"
-#include "startup/text_encoding.h"
 
 namespace {
 
@@ -94,7 +94,7 @@ std::optional<Loudness> measure(OpenedMusic& music, const std::string& path,
 // What the tags say, and a measurement where they leave something out: from
 // the store, or measured now and stored. Nothing when it is to be tried again.
 std::optional<TrackLevel> find_level(const std::string& path) {
-    OpenedMusic music = open_music(open_music_file(wide_from_utf8(path).c_str()), path);
+    OpenedMusic music = open_music(open_music_file(track_file_path(path).c_str()), path);
     if (music.music == nullptr) {
         int rate = 0;
         Uint16 format = 0;
@@ -107,7 +107,7 @@ std::optional<TrackLevel> find_level(const std::string& path) {
     TrackLevel level;
     level.tags = music_loudness_tags(music.music);
     if (needs_measurement(level.tags)) {
-        const auto stamp = file_stamp(path);
+        const auto stamp = file_stamp(track_file_path(path));
         level.measured = stamp ? stored_loudness(worker.store, path, *stamp) : std::nullopt;
         if (!level.measured) {
             level.measured = measure(music, path, level.tags);

@@ -8,7 +8,10 @@
 #include <utility>
 #include <vector>
 
+#include "config/music_scan.h"
 #include "config/playlist.h"
+#include "config/setting_store.h"
+#include "config/sound_settings.h"
 #include "player/banner.h"
 #include "player/loudness_worker.h"
 #include "player/now_playing_text.h"
@@ -18,7 +21,6 @@
 #include "startup/host_game.h"
 #include "startup/log.h"
 #include "startup/message_box.h"
-#include "startup/text_encoding.h"
 
 PlayerState player;
 
@@ -76,10 +78,8 @@ std::atomic<HANDLE> output_tried{nullptr};
 // Wakes the player thread before its next poll is due (made by start_player).
 std::atomic<HANDLE> player_wake{nullptr};
 
-// A store of the settings asked for at once; whether the player thread is
-// storing them.
+// A store of the settings asked for at once.
 std::atomic<bool> settings_store_now{false};
-std::atomic<bool> keeping_settings{false};
 
 void wake_player() {
     if (const HANDLE wake = player_wake.load()) {
@@ -104,9 +104,14 @@ std::int32_t volume_applied = -1;
 AudioHandle fading_out = 0;
 bool next_after_fade = false;
 std::optional<std::uint32_t> track_after_fade;
+bool fade_steps_back = false;  // that track was reached by Previous
 std::uint32_t skipped_in_fade = 0;
-// The tracks started, for Previous.
+// The tracks started, for Previous, and those of them that could not start
+// (a bad file, one gone since): the steps through the history pass over
+// them, as the order's walk passes over what cannot play. One that plays
+// again is taken out.
 TrackHistory history;
+std::unordered_set<std::uint32_t> cannot_play;
 // How the track about to start comes in: after a fade out, fading in; or
 // crossfading over the one that slides out.
 bool fade_in_next = false;
@@ -194,7 +199,7 @@ void open_first_output() {
     }
     if (!open_output()) {
         log_note("No audio output: " + audio_error_reason());
-        show_problem("Can't initialize device!\nNo audio will play for this session!");
+        show_problem("Can't initialize device!\nThe music starts as soon as a sound device is there.");
         next_open_try = GetTickCount64() + OUTPUT_RETRY_MS;
     }
     SetEvent(output_tried.load());
@@ -310,13 +315,47 @@ bool audible(AudioHandle stream) {
            BASS_ChannelGetAttribute(stream, BASS_ATTRIB_VOL, &level) && level > 0;
 }
 
+// A track that could not start is passed over by the steps through the
+// history until it plays again.
+void note_whether_it_plays(std::uint32_t track, std::size_t channel) {
+    if (BASS_ChannelIsActive(player.stream_slots[channel]) == BASS_ACTIVE_STOPPED) {
+        cannot_play.insert(track);
+    } else {
+        cannot_play.erase(track);
+    }
+}
+
+// Whether a track of the history may start now.
+MayStart history_may_start() {
+    const FlowState flow = player.flow_state.load();
+    return [flow](std::uint32_t track) {
+        return may_start_in(track, flow) && !cannot_play.contains(track);
+    };
+}
+
+// Plays `track`, reached by stepping back; one that cannot play is passed
+// over for the one before it. With none before, the next poll steps forward
+// again, to the track after it.
+void play_stepping_back(std::uint32_t track) {
+    play_track(track, 0);
+    const MayStart may_start = history_may_start();
+    while (cannot_play.contains(track)) {
+        const auto earlier = step_back(history, may_start);
+        if (!earlier) {
+            return;
+        }
+        track = *earlier;
+        note_current_track(track);
+        play_track(track, 0);
+    }
+}
+
 // The next track: forward through the history after steps back, then the
 // order's next, which the history remembers unless it is only passed over
 // (a Skip made during a fade).
 std::optional<std::uint32_t> take_next_track(bool to_play) {
     const FlowState flow = player.flow_state.load();
-    const auto may_start = [flow](std::uint32_t track) { return may_start_in(track, flow); };
-    if (const auto track = step_forward(history, may_start)) {
+    if (const auto track = step_forward(history, history_may_start())) {
         note_current_track(*track);
         return track;
     }
@@ -339,6 +378,7 @@ void finish_fade_out() {
     fading_out = 0;
     const std::uint32_t skipped = std::exchange(skipped_in_fade, 0);
     std::optional<std::uint32_t> chosen = std::exchange(track_after_fade, std::nullopt);
+    const bool back = std::exchange(fade_steps_back, false) && skipped == 0;
     if (std::exchange(next_after_fade, false)) {
         // From the track chosen for after the fade, or else the current one;
         // a chosen track is followed by the last one the Skips reach.
@@ -349,7 +389,9 @@ void finish_fade_out() {
             }
         }
         fade_in_next = true;
-        if (chosen) {
+        if (chosen && back) {
+            play_stepping_back(*chosen);
+        } else if (chosen) {
             play_track(*chosen, 0);
         } else {
             play_next_track();
@@ -406,7 +448,7 @@ void crossfade_out(std::size_t channel) {
 std::optional<std::uint32_t> peek_next_track() {
     const FlowState flow = player.flow_state.load();
     TrackHistory ahead = history;
-    if (const auto track = step_forward(ahead, [flow](std::uint32_t t) { return may_start_in(t, flow); })) {
+    if (const auto track = step_forward(ahead, history_may_start())) {
         return track;
     }
     return peek_next_allowed_position(flow);
@@ -440,7 +482,7 @@ void prepare_next() {
         (!known && left > crossfade + MIN_DECODE_AHEAD_MS / 1000.0)) {
         return;
     }
-    const AudioHandle stream = BASS_StreamCreateFile(FALSE, wide_from_utf8(path).c_str(), 0, 0,
+    const AudioHandle stream = BASS_StreamCreateFile(FALSE, track_file_path(path).c_str(), 0, 0,
                                                      BASS_STREAM_PRESCAN | BASS_SAMPLE_FLOAT | BASS_UNICODE);
     if (stream == 0) {
         prepare_failed_for = current;  // passed over at the current one's end, as always
@@ -480,6 +522,7 @@ void take_up_prepared() {
         player.now_playing = track_display_name(path);
         player.track_playing.store(next.track);
     }
+    cannot_play.erase(next.track);
     slot = next.stream;
     announce_started(path, slot);
 }
@@ -494,6 +537,9 @@ void start_pending() {
         start_whatever_the_level = true;
         start_stream(waiting.path, waiting.channel);
         fade_in_next = crossfade_in_next = start_whatever_the_level = false;
+        if (const std::uint32_t track = player.track_playing.load(); track != NO_TRACK) {
+            note_whether_it_plays(track, waiting.channel);
+        }
     }
 }
 
@@ -514,11 +560,15 @@ void skip_one_track() {
 }
 
 // Stops the current track and plays `track`, once the current one has faded
-// (or crossfading over it).
-void play_instead(std::uint32_t track) {
+// (or crossfading over it); `stepping_back` for a track Previous reached.
+void play_instead(std::uint32_t track, bool stepping_back = false) {
     if (crossfades_now()) {
         crossfade_out(0);
-        play_track(track, 0);
+        if (stepping_back) {
+            play_stepping_back(track);
+        } else {
+            play_track(track, 0);
+        }
         crossfade_in_next = false;
         return;
     }
@@ -527,19 +577,23 @@ void play_instead(std::uint32_t track) {
     }
     if (fading_out != 0) {
         track_after_fade = track;
+        fade_steps_back = stepping_back;
         skipped_in_fade = 0;
         next_after_fade = true;
         return;
     }
-    play_track(track, 0);
+    if (stepping_back) {
+        play_stepping_back(track);
+    } else {
+        play_track(track, 0);
+    }
 }
 
 // Previous: the track started before the current one that may start now;
 // with none, the current track goes on. A Skip whose fade is still sliding
 // is taken back instead: the track it stopped plays again.
 void step_back_one_track() {
-    const FlowState flow = player.flow_state.load();
-    const auto may_start = [flow](std::uint32_t track) { return may_start_in(track, flow); };
+    const MayStart may_start = history_may_start();
     if (next_after_fade && !track_after_fade) {
         if (skipped_in_fade > 0) {
             --skipped_in_fade;
@@ -554,7 +608,7 @@ void step_back_one_track() {
     }
     if (const auto track = step_back(history, may_start)) {
         note_current_track(*track);
-        play_instead(*track);
+        play_instead(*track, true);
     }
 }
 
@@ -571,12 +625,10 @@ DWORD WINAPI player_thread_main(LPVOID) {
     open_first_output();
     for (;;) {
         poll_player();
-        keeping_settings.store(true);
         const bool at_once = settings_store_now.exchange(false);
         keep_setting(volume_keeper, player.volume.load(), GetTickCount64(), at_once);
         keep_setting(shuffle_keeper, player.shuffle.load(), GetTickCount64(), at_once);
         keep_setting(crossfade_keeper, player.crossfade_ms.load(), GetTickCount64(), at_once);
-        keeping_settings.store(false);
         WaitForSingleObject(player_wake.load(), POLL_PERIOD_MS);
     }
 }
@@ -693,6 +745,9 @@ void play_track(std::uint32_t track, std::size_t channel) {
         player.track_playing.store(track);
     }
     start_stream(path, channel);
+    if (!pending) {  // else start_pending starts it, once its level is known
+        note_whether_it_plays(track, channel);
+    }
 }
 
 void start_stream(const std::string& path, std::size_t channel) {
@@ -709,7 +764,7 @@ void start_stream(const std::string& path, std::size_t channel) {
         want_loudness(path, true);
         return;
     }
-    slot = BASS_StreamCreateFile(FALSE, wide_from_utf8(path).c_str(), 0, 0,
+    slot = BASS_StreamCreateFile(FALSE, track_file_path(path).c_str(), 0, 0,
                                  BASS_STREAM_PRESCAN | BASS_SAMPLE_FLOAT | BASS_UNICODE);
     if (slot == 0) {
         note_track_failure("Can't open ", path);
@@ -835,15 +890,22 @@ void store_settings_soon() {
 }
 
 void store_settings_at_exit() {
-    if (player_thread == nullptr || keeping_settings.load()) {
+    if (player_thread == nullptr) {
         return;
     }
+    std::vector<CoreSetting> changed;
     for (const auto& [keeper, value] : {std::pair{&volume_keeper, player.volume.load()},
-                                        std::pair{&shuffle_keeper, std::int32_t{player.shuffle.load()}},
-                                        std::pair{&crossfade_keeper, player.crossfade_ms.load()}}) {
+                                        std::pair{&shuffle_keeper, std::int32_t{player.shuffle.load()}}}) {
         if (value != keeper->stored) {
-            keeper->store(value);
+            changed.push_back({keeper->key, std::to_string(value)});
         }
+    }
+    // Kept in seconds, as the file gives it.
+    if (const std::int32_t crossfade = player.crossfade_ms.load(); crossfade != crossfade_keeper.stored) {
+        changed.push_back({crossfade_keeper.key, crossfade_text(crossfade)});
+    }
+    if (!changed.empty()) {
+        store_core_settings_at_exit(changed);
     }
 }
 

@@ -7,6 +7,8 @@
 #include "config/configuration.h"
 #include "hook/hook_table.h"
 #include "overlay/control_window.h"
+#include "overlay/d3d9_creation.h"
+#include "overlay/game_window.h"
 #include "overlay/overlay_context.h"
 #include "overlay/render_hooks.h"
 #include "overlay/render_watch.h"
@@ -23,6 +25,15 @@
 HMODULE module_handle = nullptr;
 std::atomic<bool> game_code_changed{false};
 void (*startup_step_done)(const char* step) = nullptr;
+
+void keep_library_loaded() {
+    if (game_code_changed.exchange(true)) {
+        return;
+    }
+    HMODULE self = nullptr;
+    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_PIN | GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                       reinterpret_cast<LPCSTR>(&keep_library_loaded), &self);
+}
 
 static void report_step_done(const char* step) {
     if (startup_step_done) {
@@ -78,12 +89,24 @@ static std::string log_header() {
 }
 
 static void run_startup_steps(void*) {
-    open_debug_console();
+    // A console window takes the front as it opens: a game already in full
+    // screen (the plug-in loaded into it late) would minimise and lose its
+    // device. It then has the log file alone.
+    if (!game_in_full_screen()) {
+        open_debug_console();
+    }
     detect_game();
     open_log_file(module_folder() + "zyn.x86.log", log_header());
     report_step_done("detect");
     // Already up when the render-API kit came first: no error.
     hook_engine_init();
+    // Before the long steps (the music folder's scan): a game that goes to
+    // full screen meanwhile refuses a device of ours, and its own creation
+    // gives Direct3D 9's methods instead.
+    if (GetModuleHandleA("d3d9.dll")) {
+        keep_library_loaded();
+        hook_d3d9_device_creation();
+    }
     // The patches address game 1's executable: no other game is touched.
     if (game_patch_switch == 1 && game_id == HOSTED_GAME) {
         apply_game_patches();
@@ -98,7 +121,7 @@ static void run_startup_steps(void*) {
     report_step_done("configuration");
     // From here on hooks jump into this library (the kit turns each render
     // hook on as it binds it): it must stay loaded.
-    game_code_changed = true;
+    keep_library_loaded();
     // The names are known now: made for the overlay once, off the game's
     // threads; the game's render thread will only upload the atlas.
     make_shown_tracks();

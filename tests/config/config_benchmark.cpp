@@ -171,6 +171,7 @@ void print_row(const char* kind, int tracks, const std::vector<Time>& figures,
 }  // namespace
 
 int main(int argc, char** argv) {
+    test::print_how_this_ran();
     bool plain = false;
     std::vector<int> sizes;
     for (int i = 1; i < argc; ++i) {

@@ -149,8 +149,8 @@ def reset_while_the_fonts_are_built(build, folder):
     """The plug-in is loaded into the running game, which resets its device
     on the overlay's first frame, while the overlay's fonts are still being
     rasterised for the tens of thousands of kanji and hangul of its track
-    names: the reset waits for them, and the control window then draws its
-    text."""
+    names: the reset goes through without them, and the control window then
+    draws its text once they are there."""
     os.makedirs(os.path.join(folder, "Music"))
     tone = os.path.join(folder, "tone.wav")
     make_tone(tone, 0.1, TONE)

@@ -123,7 +123,7 @@ def control_window_drives_music(build, folder):
         package FrontEnd.fng
         flow 3
         wait until sound
-        wait until captured 1000 ms  # the first track's level, which Skip must keep
+        wait until captured 1500 ms  # the first track's fade in, then its level, which Skip must keep
         press F11
         wait until drawn 795 5     # the menu bar
         click 36 10                # Actions

@@ -1,20 +1,25 @@
 #!/usr/bin/env python3
 """Real games, played by the demo host: music in every game and in universal
-mode, game 1 loading its menu before its first frame, and the overlay where
+mode, game 1 loading its menu before its first frame or while the library
+is still being scanned, and the overlay where
 games do what the plain host does not: a window on a thread of its own under
 a storm of mouse moves, d3d10.dll beside a Direct3D 11 device, a Direct3D 9
 device without a focus window, typed text in an ANSI window, a render API
-loaded late, no target bound at Present, and an API the overlay cannot draw
-into, or whose frames never come.
+loaded late, no target bound at Present, an API the overlay cannot draw
+into, or whose frames never come, and sound of the game's own beside the
+music.
 
     real_game_scenarios.py --build BUILD_DIR SCENARIO
 """
 import os
 import shutil
 import sys
+import time
 
 from scenario_support import (FONT_FILES, SOUND_LEVEL, captured_sound, check, frequency, loud_part,
-                              loudness, make_tone, run_host, run_scenarios, steady_tones)
+                              loudness, make_tone, run_host, run_scenarios, steady_tones,
+                              tone_stretches)
+from sound_capture import read_stream, stream_files
 
 TRACKS = {330: "Low", 495: "Mid - Tone", 660: "Band - High Tone"}
 
@@ -115,6 +120,26 @@ def menu_before_the_first_frame_in_game_1(build, folder):
         wait until tone 440
     """, env={"ZYN_AUDIO_CAPTURE": os.path.join(folder, "audio.raw")})
     started_cleanly(run, "game 1")
+
+
+def menu_music_when_the_scan_outlasts_the_intro_in_game_1(build, folder):
+    """Game 1 plays its intro and loads its menu while a large library is
+    still being scanned (the test copy of the plug-in holds the scan until
+    the game's menus): the menu gets its music, with no further package
+    loaded."""
+    make_music(folder, {440: "Band - Song"})
+    run = run_host(build, folder, """
+        wait until file zyn.x86.log Holding the scan
+        package LS_EAlogo.fng
+        package FrontEnd.fng
+        flow 3
+        wait until tone 440
+        wait until captured 500 ms
+    """, options=["--no-startup-wait"], plugin="zyn_faulty.x86.asi",
+                   env={"ZYN_HOLD_SCAN": "1", "ZYN_WAIT_LIMIT": "60",
+                        "ZYN_AUDIO_CAPTURE": os.path.join(folder, "audio.raw")})
+    started_cleanly(run, "game 1")
+    check(run.records("timeout") == [], "the menu's music never came", run)
 
 
 def window_thread_under_mouse_storm(build, folder):
@@ -238,11 +263,37 @@ def music_where_the_overlay_cannot_draw(build, folder):
               f"{what}: {len(music) / 44100:.2f} s of {frequency(music):.0f} Hz", run)
 
 
+def music_beside_the_games_own_sound(build, folder):
+    """A game that plays sound of its own (through waveOut, from before the
+    plug-in loads, as fast as its output lets it) and the music: each stream
+    is kept apart, neither is ahead of the clock, and the music is heard
+    whole in their mix."""
+    make_music(folder, {440: "Band - Song"}, seconds=30)
+    capture = os.path.join(folder, "audio.raw")
+    began = time.monotonic()
+    run = run_host(build, folder, """
+        wait until tone 440
+        wait until captured 3000 ms
+    """, options=["--api", "d3d9", "--game-sound"], game=None,
+                   env={"ZYN_AUDIO_CAPTURE": capture})
+    took = time.monotonic() - began
+    started_cleanly(run, "beside the game's sound")
+    streams = [len(read_stream(name)) / 2 / 44100 for name, _ in stream_files(capture)]
+    check(len(streams) == 2, f"streams of {streams} s, not the game's and the music's", run)
+    check(max(streams) < took + 1, f"streams of {streams} s in a run of {took:.1f} s", run)
+    stretches = tone_stretches(captured_sound(capture), [440])
+    longest = max((blocks for _, _, blocks in stretches), default=0)
+    check(longest >= 25, f"the music held for {longest / 10} s in the mix, not 2.5: {stretches}",
+          run)
+
+
 SCENARIOS = [music_in_every_game, intro_movie_hold_in_game_1,
-             menu_before_the_first_frame_in_game_1, window_thread_under_mouse_storm,
+             menu_before_the_first_frame_in_game_1,
+             menu_music_when_the_scan_outlasts_the_intro_in_game_1, window_thread_under_mouse_storm,
              d3d10_module_in_a_d3d11_game, d3d9_device_without_focus_window,
              typed_text_reaches_an_ansi_window, render_api_loaded_late,
-             overlay_without_a_bound_target, music_where_the_overlay_cannot_draw]
+             overlay_without_a_bound_target, music_where_the_overlay_cannot_draw,
+             music_beside_the_games_own_sound]
 
 if __name__ == "__main__":
     sys.exit(run_scenarios(SCENARIOS))

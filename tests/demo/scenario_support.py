@@ -12,9 +12,12 @@ import shutil
 import struct
 import subprocess
 import tempfile
+import sys
 import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "support"))
+from sound_capture import mixed_capture  # noqa: E402
 WINE_RUN = os.path.join(HERE, "..", "..", "tools", "wine-run")
 CLEAR_COLOUR = (32, 64, 128)
 # Fonts of the machine's font packages, under the names the overlay loads.
@@ -41,7 +44,20 @@ class Run:
 
     def describe(self):
         report = "\n".join("\t".join(line) for line in self.lines)
-        return f"exit code {self.code}\n--- output:\n{self.output}\n--- report:\n{report}"
+        return (f"exit code {self.code}\n--- output:\n{self.output}\n--- report:\n{report}"
+                f"\n--- captured streams:\n{self.streams()}")
+
+    def streams(self):
+        """Each sound stream captured in the folder: its file, length and start."""
+        lines = []
+        for name in sorted(os.listdir(self.folder)):
+            if name.endswith(".start"):
+                stream = os.path.join(self.folder, name[:-len(".start")])
+                with open(os.path.join(self.folder, name)) as start:
+                    began = start.read().strip()
+                seconds = os.path.getsize(stream) / 4 / 44100 if os.path.exists(stream) else 0
+                lines.append(f"{os.path.basename(stream)}\t{seconds:.2f} s\tfrom {began} ns")
+        return "\n".join(lines) or "none"
 
 
 def run_host(build, folder, script, options=(), game="SPEED2.exe", plugin="zyn.x86.asi",
@@ -66,6 +82,16 @@ def run_host(build, folder, script, options=(), game="SPEED2.exe", plugin="zyn.x
                                errors="replace",
                                env={"ZYN_TIMEOUT": "240", **os.environ, **(env or {})})
     return Run(workdir, completed)
+
+
+def i386_way():
+    """How this machine runs 32-bit programs, as tools/setup-machine.sh chose:
+    "qemu" while its emulator entry is on, else "native"."""
+    try:
+        with open("/proc/sys/fs/binfmt_misc/zyn-qemu-i386") as entry:
+            return "qemu" if entry.readline().strip() == "enabled" else "native"
+    except OSError:
+        return "native"
 
 
 def check(condition, message, run=None):
@@ -128,12 +154,9 @@ def make_library(folder, count, seconds=120, tone=440):
 
 
 def captured_sound(path):
-    """Mono samples of the captured 44.1 kHz stereo 16-bit PCM, left channel."""
-    samples = array.array("h")
-    if os.path.exists(path):
-        with open(path, "rb") as raw:
-            samples.frombytes(raw.read()[: os.path.getsize(path) // 4 * 4])
-    return samples[0::2]
+    """Mono samples of the captured 44.1 kHz stereo 16-bit PCM, left channel,
+    every output stream of the run mixed."""
+    return mixed_capture(path)[0::2]
 
 
 def loudness(samples):

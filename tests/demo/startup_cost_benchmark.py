@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """What the plug-in costs a game when it starts and when the control window
 first shows, and the memory it adds, with and without the three font files.
-Prints one table per render API.
+Prints one table per render API, and which way the machine ran the 32-bit
+programs (natively, or through qemu's emulator).
 
     startup_cost_benchmark.py --build BUILD_DIR [--plugin ASI] [--rounds N] [API...]
 
@@ -27,7 +28,7 @@ import sys
 import tempfile
 
 from overlay_benchmark import HOST_NAME, run_direct3d_on_the_game_thread
-from scenario_support import FONT_FILES, make_tone, median, run_host
+from scenario_support import FONT_FILES, i386_way, make_tone, median, run_host
 
 APIS = ["d3d9", "d3d11"]
 SHOWN_FRAMES = 20
@@ -105,7 +106,8 @@ def main():
     build = os.path.abspath(args.build)
     plugin = os.path.abspath(args.plugin) if args.plugin else "zyn.x86.asi"
     run_direct3d_on_the_game_thread()
-    print(f"median of {args.rounds} rounds; frames in ms of wall-clock time, memory in MB "
+    print(f"32-bit programs ran {'natively' if i386_way() == 'native' else 'through qemu'}; "
+          f"median of {args.rounds} rounds; frames in ms of wall-clock time, memory in MB "
           "added to the host's: private memory as Wine counts it (with its native renderer "
           "and sound system), and heap blocks in use")
     for api in args.apis:

@@ -6,9 +6,14 @@ debug console, the configuration file and a failing start-up.
     startup_scenarios.py --build BUILD_DIR SCENARIO
 """
 import os
+import struct
 import sys
 
-from scenario_support import (CLEAR_COLOUR, check, pixel, read_png, run_host, run_scenarios)
+from scenario_support import (CLEAR_COLOUR, check, i386_way, pixel, read_png, run_host,
+                              run_scenarios)
+
+MINIDUMP_EXCEPTION_STREAM = 6
+ACCESS_VIOLATION = 0xC0000005  # the fault the test build puts in the start-up
 
 
 def plain_game_without_plugin(build, folder):
@@ -146,11 +151,26 @@ def no_patches_outside_game_1(build, folder):
         check(run.records("paths") == [["1", "1", "1", "1"]], f"{game}: a patched path", run)
 
 
+def exception_in_dump(dump):
+    """The exception code a minidump's exception stream holds, or None."""
+    if dump[:4] != b"MDMP" or len(dump) < 16:
+        return None
+    count, directory = struct.unpack_from("<II", dump, 8)
+    for index in range(count):
+        at = directory + 12 * index
+        if at + 12 > len(dump):
+            return None
+        kind, size, where = struct.unpack_from("<III", dump, at)
+        if kind == MINIDUMP_EXCEPTION_STREAM and size >= 12 and where + 12 <= len(dump):
+            return struct.unpack_from("<I", dump, where + 8)[0]
+    return None
+
+
 def startup_failure_leaves_a_dump(build, folder):
-    """A fault in the start-up leaves a readable minidump named from local time
-    and one message (an empty file where dbghelp cannot dump, as under qemu);
-    before any patch the plug-in unloads, after one it stays
-    and the game keeps running through it."""
+    """A fault in the start-up leaves a minidump named from local time, which
+    holds the fault, and one message (an empty file where dbghelp cannot
+    dump, as under qemu); before any patch the plug-in unloads, after one it
+    stays and the game keeps running through it."""
     for step, stays in [("detect", False), ("patches", True)]:
         case_folder = os.path.join(folder, step)
         os.mkdir(case_folder)
@@ -164,9 +184,12 @@ def startup_failure_leaves_a_dump(build, folder):
         check(len(dumps) == 1 and len(dumps[0]) == len("zyn-20240131235959.dmp"),
               f"{step}: dumps {dumps}", run)
         with open(os.path.join(case_folder, dumps[0]), "rb") as dump:
-            # Wine's dbghelp cannot take a dump of a process under qemu (its
-            # SymInitialize fails): the message then names an empty file.
-            check(dump.read(4) in (b"MDMP", b""), f"{step}: not a minidump", run)
+            written = dump.read()
+        # Wine's dbghelp cannot take a dump of a process under qemu (its
+        # SymInitialize fails): the message then names an empty file.
+        if not (written == b"" and i386_way() == "qemu"):
+            check(exception_in_dump(written) == ACCESS_VIOLATION,
+                  f"{step}: not a minidump of the fault ({len(written)} bytes)", run)
         check(run.records("messagebox") == [["ZYN", f"A minidump has been written to {dumps[0]}."]],
               f"{step}: wrong message", run)
         if stays:

@@ -220,6 +220,7 @@ void measure_create(std::uint8_t* code, int count) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    test::print_how_this_ran();
     int rounds = argc > 1 ? std::atoi(argv[1]) : 10;
     measuring_thread = current_thread_id();
     hook_engine_init();

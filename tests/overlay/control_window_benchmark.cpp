@@ -31,6 +31,7 @@ void measure(const char* what, int frames) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    test::print_how_this_ran();
     const int frames = argc > 1 ? std::atoi(argv[1]) : 2000;
     const int tracks = argc > 2 ? std::atoi(argv[2]) : 10000;
     game_id = UNIVERSAL_MODE;

@@ -129,7 +129,7 @@ struct ControlWindowTest : ::testing::Test {
 };
 
 TEST_F(ControlWindowTest, HiddenAtStartItDrawsNothingAndLeavesTheCursorToTheGame) {
-    ImGui::GetIO().MousePos = ImVec2(100, 100);
+    ImGui::GetIO().AddMousePosEvent(100, 100);
     const ImDrawData& frame = test::run_overlay_frame();
     EXPECT_EQ(frame.TotalVtxCount, 0);
     EXPECT_FALSE(ImGui::GetIO().MouseDrawCursor);
@@ -245,8 +245,8 @@ TEST_F(ControlWindowTest, ALongListDrawsTheRowsInViewAndScrollsToItsEnd) {
     EXPECT_LE(list->Pos.y + list->Size.y, ImGui::GetIO().DisplaySize.y);
 
     ImGuiIO& io = ImGui::GetIO();
-    io.MousePos = ImVec2(list->Pos.x + 20, list->Pos.y + list->Size.y / 2);
-    io.MouseWheel = -2.0f;  // two notches down
+    io.AddMousePosEvent(list->Pos.x + 20, list->Pos.y + list->Size.y / 2);
+    io.AddMouseWheelEvent(0.0f, -2.0f);  // two notches down
     test::run_overlay_frame();
     test::run_overlay_frame();
     shown = rows();
@@ -256,12 +256,13 @@ TEST_F(ControlWindowTest, ALongListDrawsTheRowsInViewAndScrollsToItsEnd) {
 
     // The scroll bar's far end, then dragged on past it.
     const ImRect bar = ImGui::GetWindowScrollbarRect(const_cast<ImGuiWindow*>(list), ImGuiAxis_Y);
-    io.MousePos = ImVec2(bar.GetCenter().x, bar.Max.y - 5);  // the grab keeps 3 pixels off its ends
-    io.MouseDown[0] = true;
+    const ImVec2 grab(bar.GetCenter().x, bar.Max.y - 5);  // the grab keeps 3 pixels off its ends
+    io.AddMousePosEvent(grab.x, grab.y);
+    io.AddMouseButtonEvent(0, true);
     test::run_overlay_frame();
-    io.MousePos.y += 100;
+    io.AddMousePosEvent(grab.x, grab.y + 100);
     test::run_overlay_frame();
-    io.MouseDown[0] = false;
+    io.AddMouseButtonEvent(0, false);
     test::run_overlay_frame();
     test::run_overlay_frame();
     shown = rows();
@@ -325,20 +326,21 @@ TEST_F(ControlWindowTest, TheSliderSetsThePlayersVolumeAsItMoves) {
     EXPECT_EQ(player.volume.load(), 25);
 
     ImGuiIO& io = ImGui::GetIO();
-    io.MousePos = slider->center();
-    io.MouseDown[0] = true;
+    const ImVec2 middle = slider->center();
+    io.AddMousePosEvent(middle.x, middle.y);
+    io.AddMouseButtonEvent(0, true);
     test::run_overlay_frame();  // a click in the middle: about half
     EXPECT_NE(player.volume.load(), 25);
     EXPECT_NEAR(player.volume.load(), 50, 10);
 
-    io.MousePos.x += 200;  // dragged past the right end
+    io.AddMousePosEvent(middle.x + 200, middle.y);  // dragged past the right end
     test::run_overlay_frame();
     EXPECT_EQ(player.volume.load(), 100);
 
-    io.MousePos.x -= 400;  // past the left end
+    io.AddMousePosEvent(middle.x - 200, middle.y);  // past the left end
     test::run_overlay_frame();
     EXPECT_EQ(player.volume.load(), 0);
-    io.MouseDown[0] = false;
+    io.AddMouseButtonEvent(0, false);
     test::run_overlay_frame();
 }
 
@@ -413,7 +415,7 @@ TEST_F(ControlWindowTest, RowsPreviousAndTheOrderChoiceDriveThePlayer) {
     ASSERT_TRUE(row);
     test::click_at(row->center());
     ASSERT_TRUE(now_playing_is(picked));
-    ImGui::GetIO().MousePos = ImVec2(1000, 600);  // off the row: no hover colour
+    ImGui::GetIO().AddMousePosEvent(1000, 600);  // off the row: no hover colour
     test::run_overlay_frame();
     EXPECT_EQ(marked_rows(), std::vector<std::string>{picked});
 

@@ -85,6 +85,7 @@ void measure(const char* what, int rounds, Load load) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    test::print_how_this_ran();
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     test::TempFolder folder;
     test::CurrentDirectory in_folder(folder.path);

@@ -1,16 +1,22 @@
 #include <gtest/gtest.h>
-#include <imgui.h>
 #include <imgui_impl_win32.h>
+#include <imgui_internal.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "config/playlist.h"
 #include "hook/hook_table.h"
 #include "overlay/game_window.h"
 #include "overlay/input_hook.h"
 #include "overlay/media_keys.h"
-#include "player/player.h"
+#include "overlay/overlay_frame.h"
 #include "overlay/overlay_lock.h"
+#include "overlay/playlist_menu.h"
+#include "overlay/shown_names.h"
+#include "player/player.h"
 
 namespace {
 
@@ -27,6 +33,28 @@ struct Message {
 };
 
 std::vector<Message> game_received;
+
+// What the overlay's procedure told Dear ImGui, not yet taken by a frame.
+std::vector<ImGuiInputEvent> told(ImGuiInputEventType type) {
+    std::vector<ImGuiInputEvent> events;
+    for (const ImGuiInputEvent& event : GImGui->InputEventsQueue) {
+        if (event.Type == type) {
+            events.push_back(event);
+        }
+    }
+    return events;
+}
+
+// The left button's presses (true) and releases (false) Dear ImGui was told of.
+std::vector<bool> left_button_told() {
+    std::vector<bool> downs;
+    for (const ImGuiInputEvent& event : told(ImGuiInputEventType_MouseButton)) {
+        if (event.MouseButton.Button == 0) {
+            downs.push_back(event.MouseButton.Down);
+        }
+    }
+    return downs;
+}
 
 bool is_input(UINT message) {
     return (message >= WM_KEYFIRST && message <= WM_KEYLAST) ||
@@ -265,8 +293,8 @@ TEST_F(InputHookTest, BeforeTheSetUpIsDoneDearImGuiSeesNothingAndTheGameEverythi
     send(WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
     send(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
     send(WM_CHAR, 'w', 1);
+    EXPECT_TRUE(GImGui->InputEventsQueue.empty());
     EXPECT_FALSE(io.MouseDown[0]);
-    EXPECT_EQ(io.InputQueueCharacters.Size, 0);
     EXPECT_EQ(game_received.size(), 3u);
     ImGui::DestroyContext();
 }
@@ -291,23 +319,83 @@ TEST_F(InputHookTest, TypedTextReachesTheGamesAnsiProcedureInItsCodePage) {
         << "code page " << GetACP() << ", U+" << std::hex << int(character);
 }
 
-TEST_F(InputHookTest, DearImGuiSeesTheInputTheGameAlsoGets) {
+TEST_F(InputHookTest, DearImGuiSeesTheInputTheGameAlsoGetsWhileTheWindowIsShown) {
     ImGui::CreateContext();
     ASSERT_TRUE(ImGui_ImplWin32_Init(game_window));
     overlay_ready = true;  // as the set-up sets it once both back ends are up
-    ImGuiIO& io = ImGui::GetIO();
 
     overlay_hidden.store(false);
-    send(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
-    EXPECT_TRUE(io.MouseDown[0]);
+    send(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 7));
+    EXPECT_EQ(left_button_told(), std::vector<bool>{true});
+    const std::vector<ImGuiInputEvent> at = told(ImGuiInputEventType_MousePos);
+    ASSERT_EQ(at.size(), 1u);  // the press comes with its place
+    EXPECT_EQ(at[0].MousePos.PosX, 5.0f);
+    EXPECT_EQ(at[0].MousePos.PosY, 7.0f);
     send(WM_KEYDOWN, 'W', 1);
-    EXPECT_TRUE(io.KeysDown['W']);
+    const std::vector<ImGuiInputEvent> keys = told(ImGuiInputEventType_Key);
+    EXPECT_TRUE(std::any_of(keys.begin(), keys.end(), [](const ImGuiInputEvent& e) {
+        return e.Key.Key == ImGuiKey_W && e.Key.Down;
+    }));
     send(WM_CHAR, 'w', 1);
-    ASSERT_EQ(io.InputQueueCharacters.Size, 1);
-    EXPECT_EQ(io.InputQueueCharacters[0], ImWchar('w'));
-    send(WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
-    EXPECT_FALSE(io.MouseDown[0]);
+    const std::vector<ImGuiInputEvent> text = told(ImGuiInputEventType_Text);
+    ASSERT_EQ(text.size(), 1u);
+    EXPECT_EQ(text[0].Text.Char, unsigned('w'));
+    send(WM_LBUTTONUP, 0, MAKELPARAM(5, 7));
+    EXPECT_EQ(left_button_told(), (std::vector<bool>{true, false}));
     EXPECT_EQ(game_received.size(), 4u);
+
+    // Hidden, all of it is the game's alone; a release of a press Dear ImGui
+    // saw still reaches it.
+    send(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 7));
+    overlay_hidden.store(true);
+    const std::size_t before = GImGui->InputEventsQueue.size();
+    send(WM_MOUSEMOVE, 0, MAKELPARAM(50, 50));
+    send(WM_KEYDOWN, 'Q', 1);
+    send(WM_CHAR, 'q', 1);
+    send(WM_KEYUP, 'Q', RELEASED | 1);
+    EXPECT_EQ(GImGui->InputEventsQueue.size(), before);
+    send(WM_LBUTTONUP, 0, MAKELPARAM(50, 50));
+    EXPECT_EQ(left_button_told(), (std::vector<bool>{true, false, true, false}));
+    EXPECT_EQ(game_received.size(), 10u);
+
+    ImGui_ImplWin32_Shutdown();
+    ImGui::DestroyContext();
+}
+
+// A player's click, and a key, may begin and end between two frames of a
+// game that draws slowly: Dear ImGui still sees each.
+TEST_F(InputHookTest, AClickAndAKeyBetweenTwoFramesEachReachTheControlWindow) {
+    playlist.folder = "C:\\Music";
+    playlist.tracks = {{"C:\\Music\\Alpha.ogg", "ALL"}};
+    make_shown_tracks();
+    playlist_menu = {};
+    ImGui::CreateContext();
+    ASSERT_TRUE(ImGui_ImplWin32_Init(game_window));
+    overlay_ready = true;
+    overlay_hidden.store(false);
+    test::prepare_frames();
+    const auto quick_click = [](const std::optional<test::ScreenText>& on) {
+        ASSERT_TRUE(on);
+        const LPARAM at = MAKELPARAM(on->center().x, on->center().y);
+        send(WM_MOUSEMOVE, 0, at);
+        send(WM_LBUTTONDOWN, MK_LBUTTON, at);
+        send(WM_LBUTTONUP, 0, at);
+        for (int frame = 0; frame < 3; ++frame) {
+            test::run_overlay_frame();
+        }
+    };
+    quick_click(test::find_on_screen(test::run_overlay_frame(), "Playlist"));
+    quick_click(test::find_on_screen(test::run_overlay_frame(), "Filter"));
+    for (const char c : std::string("ab")) {
+        send(WM_CHAR, c, 1);
+    }
+    test::run_overlay_frame();
+    send(WM_KEYDOWN, VK_BACK, 1);
+    send(WM_KEYUP, VK_BACK, RELEASED | 1);
+    for (int frame = 0; frame < 3; ++frame) {
+        test::run_overlay_frame();
+    }
+    EXPECT_STREQ(playlist_menu.typed, "a");
 
     ImGui_ImplWin32_Shutdown();
     ImGui::DestroyContext();
@@ -384,11 +472,15 @@ TEST_F(InputHookTest, DearImGuiTakesTheMouseCaptureOnlyWhileShownAndAfterTheGame
         capture_seen.clear();
         send(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
         EXPECT_EQ(GetCapture() == game_window, c.captured_while_down) << "hidden " << c.hidden;
-        EXPECT_EQ(io.MouseDown[0], !c.hidden) << "hidden " << c.hidden;
+        const std::vector<bool> pressed = c.hidden ? std::vector<bool>{} : std::vector<bool>{true};
+        EXPECT_EQ(left_button_told(), pressed) << "hidden " << c.hidden;
         send(WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
         EXPECT_EQ(GetCapture(), nullptr) << "hidden " << c.hidden;
-        EXPECT_FALSE(io.MouseDown[0]) << "hidden " << c.hidden;
+        const std::vector<bool> clicked =
+            c.hidden ? std::vector<bool>{} : std::vector<bool>{true, false};
+        EXPECT_EQ(left_button_told(), clicked) << "hidden " << c.hidden;
         EXPECT_EQ(capture_seen, c.seen) << "hidden " << c.hidden;
+        io.ClearEventsQueue();
     }
     ImGui_ImplWin32_Shutdown();
     ImGui::DestroyContext();

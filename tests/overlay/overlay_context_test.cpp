@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "overlay/overlay_context.h"
+#include "player/audio_test_support.h"
 #include "support/test_support.h"
 
 namespace {
@@ -165,7 +166,7 @@ TEST_F(OverlayContextTest, TheAtlasOfTheNamesIsBuiltOffTheRenderThread) {
     place(game_folder.path, JAPANESE_FONT_FILE, FontFile::Real, JAPANESE_FONT);
     start_building_overlay_fonts({"\xE3\x81\x82 - \xE3\x82\xA2"});  // hiragana a, katakana a
     create_overlay_context({"\xE6\xBC\xA2"});  // kanji kan: the builder's names count
-    wait_for_overlay_fonts();
+    ASSERT_TRUE(test::wait_until(overlay_fonts_ready, 120000));
     ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
     ASSERT_TRUE(atlas.IsBuilt());
     ASSERT_NE(atlas.TexPixelsRGBA32, nullptr);

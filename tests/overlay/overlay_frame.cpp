@@ -74,7 +74,7 @@ struct Line {
 };
 
 std::vector<const ImDrawList*> draw_lists(const ImDrawData& frame) {
-    return std::vector<const ImDrawList*>(frame.CmdLists, frame.CmdLists + frame.CmdListsCount);
+    return std::vector<const ImDrawList*>(frame.CmdLists.begin(), frame.CmdLists.end());
 }
 
 std::vector<Line> glyph_lines(const std::vector<const ImDrawList*>& lists) {
@@ -141,10 +141,10 @@ const ImDrawData& run_overlay_frame() {
 
 void click_at(ImVec2 at) {
     ImGuiIO& io = ImGui::GetIO();
-    io.MousePos = at;
-    io.MouseDown[0] = true;
+    io.AddMousePosEvent(at.x, at.y);
+    io.AddMouseButtonEvent(0, true);
     run_overlay_frame();
-    io.MouseDown[0] = false;
+    io.AddMouseButtonEvent(0, false);
     run_overlay_frame();
     run_overlay_frame();
 }

@@ -37,6 +37,7 @@ void measure(const char* what, int looks, Look look) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    test::print_how_this_ran();
     const int looks = argc > 1 ? std::atoi(argv[1]) : 2000;
     const int hidden = argc > 2 ? std::atoi(argv[2]) : 50;
     // Hidden windows of the game's own, as engines keep them.

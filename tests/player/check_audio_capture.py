@@ -15,6 +15,9 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from sound_capture import mixed_capture  # noqa: E402
+
 RATE = 44100
 WINDOW = 441  # 10 ms
 SILENT_RMS = 200.0  # about -44 dBFS
@@ -38,12 +41,7 @@ def run_scenario(wine_run, helper, args, capture):
 
 
 def read_capture(capture):
-    samples = array.array("h")
-    with open(capture, "rb") as f:
-        samples.frombytes(f.read())
-    if sys.byteorder != "little":
-        samples.byteswap()
-    return samples[0::2]  # the tones are the same on both channels
+    return mixed_capture(capture)[0::2]  # the tones are the same on both channels
 
 
 def window_levels(left):

@@ -5,6 +5,7 @@
 
 #include "config/file_replace.h"
 #include "player/loudness_store.h"
+#include "startup/text_encoding.h"
 #include "support/test_support.h"
 
 namespace {
@@ -41,10 +42,10 @@ TEST(LoudnessStore, MeasurementsOutliveAStartAndAChangedFileIsMeasuredAgain) {
     const std::string file = (folder.path / "zyn.x86.loudness").string();
     const std::string track = (folder.path / "a.wav").string();
     test::write_file(track, "RIFF");
-    const auto stamp = file_stamp(track);
+    const auto stamp = file_stamp(wide_from_utf8(track));
     ASSERT_TRUE(stamp.has_value());
     EXPECT_EQ(stamp->size, 4u);
-    EXPECT_FALSE(file_stamp((folder.path / "missing.wav").string()).has_value());
+    EXPECT_FALSE(file_stamp((folder.path / "missing.wav").wstring()).has_value());
 
     LoudnessStore store;
     load_loudness_store(store, file);

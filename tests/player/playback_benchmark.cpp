@@ -117,6 +117,7 @@ AudioHandle open_stream(const std::string& file) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    test::print_how_this_ran();
     if (argc < 3) {
         std::printf("usage: playback_benchmark <seconds of each file> <file>...\n");
         return 2;

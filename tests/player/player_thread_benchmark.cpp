@@ -24,6 +24,7 @@ DWORD WINAPI sleeper(LPVOID) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    test::print_how_this_ran();
     if (argc < 2) {
         std::printf("usage: player_thread_benchmark <music folder> [seconds]\n");
         return 2;

@@ -42,6 +42,7 @@ std::vector<std::uint32_t> shuffle_by_counting(std::mt19937& engine, std::uint32
 }  // namespace
 
 int main(int argc, char** argv) {
+    test::print_how_this_ran();
     const int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
     std::printf("%8s %14s %14s %8s %16s\n", "tracks", "shuffle_order", "std::shuffle", "ratio",
                 "count-redraw");

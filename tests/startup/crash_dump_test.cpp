@@ -2,9 +2,11 @@
 // current directory, and one message box naming it.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <regex>
+#include <string>
 
 #include "message_box_watcher.h"
 #include "startup/crash_dump.h"
@@ -53,7 +55,9 @@ TEST_F(CrashDump, WritesADumpNamedFromLocalTimeAndSaysWhere) {
     // Wine's dbghelp cannot dump a process under qemu (its SymInitialize
     // fails); the file is then empty, and the message still names it.
     std::string dump = test::read_file(folder.path / name);
-    EXPECT_TRUE(dump.empty() || dump.substr(0, 4) == "MDMP");
+    const char* way = std::getenv("ZYN_I386_WAY");
+    const bool emulated = way != nullptr && std::string(way) == "qemu";
+    EXPECT_TRUE((emulated && dump.empty()) || dump.substr(0, 4) == "MDMP") << dump.size() << " bytes";
 
     std::vector<SeenMessageBox> boxes = seen_message_boxes();
     ASSERT_EQ(boxes.size(), boxes_before + 1);

@@ -10,8 +10,15 @@
 //                         as a disk that keeps falling asleep does: a file is
 //                         stalled about half of the time it is read; the log
 //                         says "Reads of music files stall MS ms at a time"
+//   ZYN_HOLD_SCAN=1       the music library's scan outlasts the game's intro,
+//                         as a large library on a cold disk does: it waits
+//                         until game 1's flow state says the menus (3); the
+//                         log says "Holding the scan" as it begins
+//   ZYN_SLOW_STORE=MS     every store of a setting takes MS milliseconds
+//                         more before it writes, as on a slow disk
 #include <windows.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -19,8 +26,12 @@
 #include <unordered_map>
 #include <utility>
 
+#include "config/configuration.h"
+#include "config/music_scan.h"
+#include "config/setting_store.h"
 #include "player/audio_library.h"
 #include "player/music_file.h"
+#include "startup/host_game.h"
 #include "startup/log.h"
 #include "startup/startup.h"
 
@@ -73,7 +84,25 @@ void stall_read(HANDLE file) {
     }
 }
 
-[[maybe_unused]] const bool installed = (startup_step_done = fault_after, audio_open_starting = hold_open,
-                                         music_file_reading = stall_read, true);
+void held_scan() {
+    if (std::getenv("ZYN_HOLD_SCAN") != nullptr) {
+        log_note("Holding the scan until the game's menus");
+        while (*reinterpret_cast<const volatile std::uint8_t*>(host::FLOW_STATE) != 3) {
+            Sleep(10);
+        }
+    }
+    scan_playlist();
+}
+
+void slow_store() {
+    if (const char* ms = std::getenv("ZYN_SLOW_STORE")) {
+        Sleep(static_cast<DWORD>(std::atoi(ms)));
+    }
+}
+
+[[maybe_unused]] const bool installed =
+    (startup_step_done = fault_after, audio_open_starting = hold_open,
+     configuration_scan = held_scan, configuration_store_writing = slow_store,
+     music_file_reading = stall_read, true);
 
 }  // namespace

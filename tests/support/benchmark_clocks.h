@@ -1,11 +1,25 @@
 // Clocks for the benchmarks, in milliseconds: the wall clock, and the CPU time
 // (user and kernel) of a thread or of the whole process, which other programs
 // on a busy machine do not change. Wine's CPU clocks tick in 10 ms steps.
+// A benchmark's first line tells whether it ran natively or emulated
+// (print_how_this_ran), as tools/wine-run says in ZYN_I386_WAY.
 #pragma once
 
 #include <windows.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
 namespace test {
+
+inline void print_how_this_ran() {
+    const char* way = std::getenv("ZYN_I386_WAY");
+    std::printf("32-bit programs ran %s\n",
+                way == nullptr               ? "in a way not known (not through tools/wine-run)"
+                : std::strcmp(way, "qemu") == 0 ? "through qemu"
+                                              : "natively");
+}
 
 inline double wall_ms() {
     static const LARGE_INTEGER frequency = [] {

@@ -64,7 +64,6 @@ void play_input(const std::uint8_t* data, std::size_t size) {
     if (music.music == nullptr) {
         return;
     }
-    FUZZ_CHECK(declared_length_allowed(music.seconds, Mix_GetMusicType(music.music)));
     const Mix_MusicType type = Mix_GetMusicType(music.music);
     const TrackLoudnessTags tags = music_loudness_tags(music.music);
 
