@@ -8,6 +8,7 @@ without one; and no gap while a file's reads stall for a second at a time.
     radio_scenarios.py --build BUILD_DIR SCENARIO
 """
 import array
+import glob
 import math
 import os
 import re
@@ -350,7 +351,62 @@ def reads_that_stall_leave_no_gap(build, folder):
     check(quiet_ms <= 20, f"a gap of {quiet_ms:.1f} ms while the reads stalled", run)
 
 
-SCENARIOS = [two_tracks_at_one_loudness, tags_give_the_gain, a_quiet_track_is_raised_without_clipping,
+def loudness_lines(folder):
+    """The lines of the kept measurements, by the track's file name:
+    [size, time, LUFS, dBTP, path]."""
+    with open(os.path.join(folder, "zyn.x86.loudness"), encoding="utf-8") as kept:
+        lines = [line.rstrip("\n").split("\t", 4) for line in kept if not line.startswith("#")]
+    return {re.split(r"[\\/]", line[4])[-1]: line for line in lines if len(line) == 5}
+
+
+def a_measurement_is_kept_for_the_next_start(build, folder):
+    """The first start measures two untagged tracks and keeps each result in
+    zyn.x86.loudness, under the file's size and time. The next start plays a
+    track at the loudness kept for it, here made 8 LU quieter than it is, so
+    raised 8 dB above the target; the other track, changed since, is
+    measured again and plays at the target."""
+    write_tracks(folder, [("Kept.wav", 6, 440, -10), ("Changed.wav", 6, 660, -10)])
+    run, _ = play_universal(build, folder, """
+        wait 1 frames
+        wait until sound
+        wait until file zyn.x86.loudness Changed.wav
+        wait until file zyn.x86.loudness Kept.wav
+    """)
+    kept = loudness_lines(folder)
+    check(sorted(kept) == ["Changed.wav", "Kept.wav"], f"the measurements kept are {kept}", run)
+    real = {name: ffmpeg_loudness(["-i", os.path.join(folder, "Music", name)]) for name in kept}
+    for name, line in kept.items():
+        check(int(line[0]) == os.path.getsize(os.path.join(folder, "Music", name)) and
+              abs(float(line[2]) - real[name]) <= 0.5,
+              f"{name} was kept as {line}, not at its size and {real[name]:.2f} LUFS", run)
+    with open(os.path.join(folder, "zyn.x86.loudness"), "w", encoding="utf-8") as store:
+        for line in kept.values():
+            line[2] = f"{float(line[2]) - 8:.2f}"
+            line[3] = f"{float(line[3]) - 8:.2f}"
+            store.write("\t".join(line) + "\n")
+    changed = os.path.join(folder, "Music", "Changed.wav")
+    os.utime(changed, (os.path.getatime(changed), os.path.getmtime(changed) + 60))
+    for capture in glob.glob(os.path.join(folder, "audio.raw*")):
+        os.remove(capture)  # the next start's sound alone
+    run, samples = play_universal(build, folder, """
+        wait 1 frames
+        wait until sound
+        wait until captured 13000 ms   # both tracks, whichever comes first
+    """)
+    raised = r128_loudness(heard_alone(samples, 440, [660], run))
+    measured = r128_loudness(heard_alone(samples, 660, [440], run))
+    print(f"the kept track heard at {raised:.2f} LUFS, the changed one at {measured:.2f} LUFS")
+    check(abs(raised - (TARGET + 8)) <= 1,
+          f"the track kept as 8 LU quieter plays at {raised:.2f} LUFS, not {TARGET + 8}", run)
+    check(abs(measured - TARGET) <= 1,
+          f"the track changed since plays at {measured:.2f} LUFS, not {TARGET}", run)
+    again = loudness_lines(folder)["Changed.wav"]
+    check(int(again[1]) != int(kept["Changed.wav"][1]) and
+          abs(float(again[2]) - real["Changed.wav"]) <= 0.5,
+          f"the changed track was kept again as {again}", run)
+
+
+SCENARIOS = [two_tracks_at_one_loudness, a_measurement_is_kept_for_the_next_start, tags_give_the_gain, a_quiet_track_is_raised_without_clipping,
              crossfade_of_three_seconds, no_gap_without_a_crossfade, reads_that_stall_leave_no_gap]
 
 if __name__ == "__main__":
