@@ -521,6 +521,26 @@ TEST_F(PlayerTest, PreviousPassesOverTracksThatCannotPlay) {
     EXPECT_EQ(BASS_ChannelIsActive(current_stream()), BASS_ACTIVE_PLAYING);
 }
 
+// A track that waited for its level to be measured before it started played
+// all right: Previous goes back to it.
+TEST_F(PlayerTest, PreviousReachesATrackThatWaitedForItsLevel) {
+    player.level = -18;
+    add_tone("One", 30);
+    add_tone("Two", 30);
+    player.shuffle.store(false);
+    start();
+    ASSERT_TRUE(wait_for(BASS_ACTIVE_PLAYING, 1, 20000));
+    ASSERT_EQ(copy_now_playing(), "One");
+    const auto reaches = [](const std::string& name) {
+        return test::wait_until([&] { return copy_now_playing() == name; }, 20000);
+    };
+    skip_track();
+    ASSERT_TRUE(reaches("Two"));
+    ASSERT_TRUE(wait_for(BASS_ACTIVE_PLAYING, 1, FADE_SLACK_MS));
+    previous_track();
+    EXPECT_TRUE(reaches("One"));
+}
+
 // A picked track follows the fade of the one playing; once it ends the order
 // goes on, and the picked track does not come again in this pass.
 TEST_F(PlayerTest, APickedTrackPlaysNextAndTheOrderGoesOnAfterIt) {
@@ -786,8 +806,9 @@ TEST_F(PlayerTest, TheGamesCallsReturnWhileTheDeviceOpensForever) {
 
 // The process ends while the player thread stores a volume the player set
 // at the last moment, on a disk that takes its time: the end of the process
-// stores it from what is in memory.
-TEST_F(PlayerTest, AVolumeSetAtTheLastMomentIsKeptWhenTheProcessEndsInTheMiddleOfAStore) {
+// stores it from what is in memory, and a crossfade set with it, in seconds
+// as the file gives it.
+TEST_F(PlayerTest, SettingsSetAtTheLastMomentAreKeptWhenTheProcessEndsInTheMiddleOfAStore) {
     test::TempFolder game;
     test::write_file(game.path / "zyn.x86.ini", "[core]\nplaylist = \"Music\"\n");
     load_configuration_in(game.path.string() + "\\");
@@ -805,6 +826,7 @@ TEST_F(PlayerTest, AVolumeSetAtTheLastMomentIsKeptWhenTheProcessEndsInTheMiddleO
         Sleep(INFINITE);
     };
     set_volume(70);
+    set_crossfade(2500);
     store_settings_soon();  // the game's window went
     ASSERT_EQ(WaitForSingleObject(writing, 10000), WAIT_OBJECT_0);
     // What the process's end leaves of the player thread.
@@ -812,6 +834,7 @@ TEST_F(PlayerTest, AVolumeSetAtTheLastMomentIsKeptWhenTheProcessEndsInTheMiddleO
     configuration_store_writing = nullptr;
     store_settings_at_exit();
     EXPECT_TRUE(file_holds("volume = \"70\""));
+    EXPECT_TRUE(file_holds("crossfade = \"2.5\"")) << test::read_file(game.path / "zyn.x86.ini");
 }
 
 // The game's window goes as the game quits: a volume set less than a period
