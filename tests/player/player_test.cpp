@@ -649,26 +649,36 @@ TEST_F(PlayerTest, TheNextTrackFollowsTheCurrentOneWithNoGap) {
     EXPECT_LE(heard.longest_quiet, 4u);
 }
 
-// With a crossfade, a Skip slides the track out and the next one in over it,
-// both at once; the one that slid out is let go once silent.
-TEST_F(PlayerTest, ASkipWithACrossfadeSlidesBothTracksAtOnce) {
+// With a crossfade, a Skip, a Previous and a pick each slide the track out
+// and the next one in over it, both at once; the one that slid out is let go
+// once silent.
+TEST_F(PlayerTest, ASkipAPreviousAndAPickCrossfadeBothTracksAtOnce) {
     for (const char* name : {"One", "Two", "Three"}) {
         add_tone(name, 30);
     }
     set_crossfade(1000);
+    player.shuffle.store(false);
     start();
     ASSERT_TRUE(wait_for(BASS_ACTIVE_PLAYING, 1, POLL_SLACK_MS));
-    const AudioHandle before = current_stream();
-    skip_track();
-    ASSERT_TRUE(test::wait_until([&] { return current_stream() != before && current_stream() != 0; },
-                                 POLL_SLACK_MS));
-    EXPECT_TRUE(BASS_ChannelIsSliding(before, BASS_ATTRIB_VOL));
-    EXPECT_TRUE(BASS_ChannelIsSliding(current_stream(), BASS_ATTRIB_VOL));
-    EXPECT_EQ(BASS_ChannelIsActive(before), BASS_ACTIVE_PLAYING);
-    ASSERT_TRUE(test::wait_until([&] { return BASS_ChannelIsActive(before) == BASS_ACTIVE_STOPPED; },
-                                 1000 + FADE_SLACK_MS));
-    EXPECT_TRUE(wait_for(BASS_ACTIVE_PLAYING, 1, POLL_SLACK_MS));
-    EXPECT_EQ(audio_stream_count(), 1u);
+    const auto crossfades = [&](const char* action, void (*act)(), const std::string& next) {
+        SCOPED_TRACE(action);
+        const AudioHandle before = current_stream();
+        act();
+        ASSERT_TRUE(test::wait_until([&] { return current_stream() != before && current_stream() != 0; },
+                                     POLL_SLACK_MS));
+        EXPECT_TRUE(BASS_ChannelIsSliding(before, BASS_ATTRIB_VOL));
+        EXPECT_TRUE(BASS_ChannelIsSliding(current_stream(), BASS_ATTRIB_VOL));
+        EXPECT_EQ(BASS_ChannelIsActive(before), BASS_ACTIVE_PLAYING);
+        EXPECT_EQ(copy_now_playing(), next);
+        ASSERT_TRUE(test::wait_until([&] { return BASS_ChannelIsActive(before) == BASS_ACTIVE_STOPPED; },
+                                     1000 + FADE_SLACK_MS));
+        EXPECT_TRUE(wait_for(BASS_ACTIVE_PLAYING, 1, POLL_SLACK_MS));
+        EXPECT_EQ(audio_stream_count(), 1u);
+    };
+    ASSERT_EQ(copy_now_playing(), "One");
+    crossfades("Skip", skip_track, "Two");
+    crossfades("Previous", previous_track, "One");
+    crossfades("pick", [] { pick_track(2); }, "Three");
 }
 
 // No output at start: the player says so once, starts nothing, and tries
