@@ -182,8 +182,9 @@ void set_volume(std::int32_t v);
 // From 0 to MAX_CROSSFADE_MS, from the next change of track on.
 void set_crossfade(std::int32_t milliseconds);
 
-// The game's window is going: the player thread stores a volume or an order
-// of play the file does not hold yet at once, not a period later.
+// The game's window is going: the player thread stores a volume, an order
+// of play or a crossfade the file does not hold yet at once, not a period
+// later.
 void store_settings_soon();
 // The process ends (the loader's detach; the player thread is stopped
 // already, maybe in the middle of a store): stores a volume, an order of
