@@ -4,6 +4,7 @@
 #include <cmath>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -493,6 +494,25 @@ void prepare_next() {
     prepared = {next, stream};
 }
 
+// A cut starts a track of the other kind (the race's in the menus, the
+// menus' in a race) with no time to measure it: once the next track's
+// loudness is known, that one's is found too.
+void measure_ahead_of_a_cut(FlowState flow) {
+    const std::string_view excluded = flow_rule(flow).start_excluded;
+    const FlowState other = excluded == "IG" ? 6 : excluded == "FE" ? 3 : NO_FLOW_STATE;
+    if (!player.level || other == NO_FLOW_STATE || pending) {
+        return;
+    }
+    if (const auto next = peek_next_track(); next && !level_known(playlist.tracks[*next].path)) {
+        return;  // that one first
+    }
+    if (const auto track = peek_next_allowed_position(other)) {
+        if (const std::string& path = playlist.tracks[*track].path; !level_known(path)) {
+            want_loudness(path, false);
+        }
+    }
+}
+
 void announce_started(const std::string& path, AudioHandle stream);
 
 // The next track's stream began to sound after the current one (or across
@@ -723,6 +743,7 @@ void poll_player() {
     }
     slide_outgoing();  // nothing started in its place
     prepare_next();
+    measure_ahead_of_a_cut(flow);
     settle_output(fading_out == 0);
 }
 

@@ -264,7 +264,8 @@ CUT_TRACKS = {"Front End - Theme": (440, "FE"), "In Game - Race": (660, "IG")}
 
 def fades_at_a_cut_in_game_1(build, folder, core=""):
     """The game's flow state cuts a front-end track in the race: it fades out,
-    and the race's track follows the fade, fading in."""
+    and the race's track, measured while the menus' one played, follows the
+    fade at once, fading in."""
     make_music(folder, CUT_TRACKS, core)
     capture = os.path.join(folder, "audio.raw")
     run = run_host(build, folder, """
@@ -274,6 +275,7 @@ def fades_at_a_cut_in_game_1(build, folder, core=""):
         flow 3
         wait until tone 440
         wait until captured 1000 ms
+        wait until file zyn.x86.loudness In Game - Race
         flow 6                     # the race
         wait until tone 660
         wait until captured 1000 ms
@@ -285,6 +287,8 @@ def fades_at_a_cut_in_game_1(build, folder, core=""):
     tones = [round(tone) for _, _, tone, _ in runs]
     check(len(runs) == 2 and same_tone(tones[0], 440) and same_tone(tones[1], 660),
           f"heard {tones}, not the front end's track and then the race's", run)
+    gap = silences(runs)[0]
+    check(gap < 0.5, f"a silence of {gap:.2f} s between the fade out and the fade in", run)
 
 
 
