@@ -39,6 +39,7 @@
 //   plugin-after-free <loaded|unloaded>
 //   exclusive-refused <devices of others> <own devices>   lost-front <times>
 //                                     a full-screen game's (host_exclusive.h)
+//   front-taken-by <this-process|other-process|none>   desktop <its name, if not Default>
 //   cursor-lost <x> <y: where a mouse step could not keep the cursor>
 //   closed <the tick count (GetTickCount64, ms) as the game closed its window>
 // Exit codes: 0 done, 2 bad command line or script, 3 the game image, the
@@ -56,6 +57,7 @@
 #include "game_image.h"
 #include "host_app_command.h"
 #include "host_capture.h"
+#include "host_desktop.h"
 #include "host_exclusive.h"
 #include "host_foreign_patch.h"
 #include "host_frame_clock.h"
@@ -184,6 +186,10 @@ void write_report(const Options& options, int frames) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    int code_on_own_desktop = 0;
+    if (run_on_own_desktop(code_on_own_desktop)) {
+        return code_on_own_desktop;
+    }
     Options options = parse_options(argc, argv);
     Script script = read_script(options.script_file);
 
