@@ -21,8 +21,9 @@
 // open one every OUTPUT_RETRY_MS, and the track that sounded goes on.
 //
 // Every track plays at `level` (loudness_worker.h finds its gain before it is
-// heard: the next track's while the current one plays, a Skip's or a pick's
-// while the current one fades out, waiting for it at most LEVEL_WAIT_MS).
+// heard: the next track's while the current one plays, and in game 1 the
+// one a cut of the flow state would start; a Skip's or a pick's while the
+// current one fades out, waiting for it at most LEVEL_WAIT_MS).
 // The next track is opened before the current one ends and follows it with
 // no gap, or with `crossfade_ms` above 0 starts that long before its end,
 // the two crossfading equal-power; a Skip, a Previous and a pick crossfade
