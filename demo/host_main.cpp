@@ -41,6 +41,10 @@
 //                                     a full-screen game's (host_exclusive.h)
 //   front-taken-by <this-process|other-process|none>   desktop <its name, if not Default>
 //   cursor-lost <x> <y: where a mouse step could not keep the cursor>
+//   button <message> <x> <y>          a mouse button or wheel message that reached the game
+//   mark <name>                       the script's mark
+//   game-pad, dinput-key, dinput-button, async-key, raw-key, raw-button
+//                                     what the game's own input read (host_game_input.h)
 //   closed <the tick count (GetTickCount64, ms) as the game closed its window>
 // Exit codes: 0 done, 2 bad command line or script, 3 the game image, the
 // render API or the game's own sound cannot be set up, 4 the plug-in cannot be
@@ -61,6 +65,7 @@
 #include "host_exclusive.h"
 #include "host_foreign_patch.h"
 #include "host_frame_clock.h"
+#include "host_game_input.h"
 #include "host_game_sound.h"
 #include "host_game_tone.h"
 #include "host_game_window.h"
@@ -236,6 +241,9 @@ int main(int argc, char** argv) {
     if (options.game_tone_hz > 0 && !start_game_tone(options.game_tone_hz)) {
         fail(3, "the game's own music cannot be opened");
     }
+    if (options.pad && !open_game_pad()) {
+        fail(3, "no stand-in pad: xinput1_3.dll beside the host is not demo/stand_in_xinput.cpp's");
+    }
     if (!options.load_plugin) {
         add_report({"plugin", "disabled"});
     } else if (options.plugin_late_frames <= 0) {
@@ -251,6 +259,9 @@ int main(int argc, char** argv) {
         fail(3, "cannot create the game window");
     }
     watch_game_under_message_boxes(window);
+    if (!open_game_input(window, error)) {
+        fail(3, error);
+    }
     auto render_failed = [&] {
         add_report({"render", options.api_name, escaped(error)});
         write_report(options, 0);
@@ -394,6 +405,19 @@ int main(int argc, char** argv) {
             case StepKind::FreePlugin:
                 free_plugin();
                 break;
+            case StepKind::Pad:
+                if (step.numbers[1] != 0) {
+                    unplug_pad();
+                } else {
+                    hold_pad(static_cast<std::uint16_t>(step.numbers[0]));
+                }
+                break;
+            case StepKind::DeviceChange:
+                PostMessageA(window, WM_DEVICECHANGE, 0x0007 /* DBT_DEVNODES_CHANGED */, 0);
+                break;
+            case StepKind::Mark:
+                add_report({"mark", step.text});
+                break;
             case StepKind::NewSwapChain:
                 new_flip_swap_chain(options.api);
                 break;
@@ -428,6 +452,7 @@ int main(int argc, char** argv) {
                 add_report({"render", options.api_name, "ok"});
             }
         }
+        read_game_input();
         Picture picture;
         const bool read_back = !pending_screenshot.empty() || wait_needs_picture(wait);
         const bool presented = render_frame(rendering ? options.api : HostRenderApi::None,

@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <string>
 
+#include "config/pad_chord_setting.h"
 #include "config/sound_settings.h"
 #include "config/volume_setting.h"
 
@@ -45,6 +46,9 @@ struct CoreSettings {
     // (sound_settings.h).
     std::optional<double> level = DEFAULT_LEVEL;
     std::int32_t crossfade_ms = 0;
+    // "pad_chord": the pad's buttons that show and hide the control window
+    // (pad_chord_setting.h); never written.
+    std::uint16_t pad_chord = DEFAULT_PAD_CHORD;
 };
 extern CoreSettings core_settings;
 
