@@ -10,7 +10,8 @@
 //   ImGui::EndFrame();
 //
 // Menu bar, left to right: "Actions" (volume slider, "Skip", "Pause",
-// "Previous", the choice between "Shuffle" and "In order"),
+// "Previous", the choice between "Shuffle" and "In order", the crossfade's
+// slider in seconds),
 // "Playlist" (overlay/playlist_menu.h) and the line
 // "Listening: <track> on <playlist>".
 #pragma once

@@ -63,3 +63,32 @@ ffmpeg -loglevel error -y -f lavfi -i "$(tone 48000 0.1)" -c:a libopus -b:a 6k "
 ffmpeg -loglevel error -y -f lavfi -i "$(tone 48000 0.06)" -ac 2 -c:a libopus -b:a 12k -metadata title=Tone \
     -metadata artist=Someone -metadata LOOPSTART=960 -metadata LOOPLENGTH=1920 "$opus/stereo_tags.opus"
 cat "$opus/mono.opus" "$opus/stereo_tags.opus" > "$opus/chained_mono_stereo.opus"
+
+# Loudness tags, each way they are written: ReplayGain in ID3v2.4 (UTF-8)
+# and ID3v2.3 (UTF-16) TXXX frames beside a comment frame, in an APE tag, in
+# an AIFF file's ID3 chunk, in Vorbis comments of Ogg Vorbis and FLAC; and
+# Opus's R128_TRACK_GAIN.
+gain=(-metadata "REPLAYGAIN_TRACK_GAIN=-7.50 dB" -metadata "REPLAYGAIN_TRACK_PEAK=0.501")
+ffmpeg -loglevel error -y -f lavfi -i "$(tone 8000 0.1)" -c:a libmp3lame -b:a 8k "${gain[@]}" \
+    -metadata comment=Comment "$mpeg/l3_8000_replaygain.mp3"
+ffmpeg -loglevel error -y -f lavfi -i "$(tone 8000 0.1)" -c:a libmp3lame -b:a 8k "${gain[@]}" \
+    -id3v2_version 3 "$mpeg/l3_8000_replaygain_id3v23.mp3"
+ffmpeg -loglevel error -y -f lavfi -i "$(tone 8000 0.1)" -c:a libmp3lame -b:a 8k -id3v2_version 0 \
+    -write_xing 0 "$mpeg/l3_8000_ape.mp3"
+python3 - "$mpeg/l3_8000_ape.mp3" <<'PY'
+import struct, sys
+items = b""
+for key, value in [(b"REPLAYGAIN_TRACK_GAIN", b"-7.50 dB"), (b"REPLAYGAIN_TRACK_PEAK", b"0.501")]:
+    items += struct.pack("<II", len(value), 0) + key + b"\0" + value
+def ape(flags):
+    return b"APETAGEX" + struct.pack("<IIII", 2000, len(items) + 32, 2, flags) + b"\0" * 8
+open(sys.argv[1], "ab").write(ape(0xA0000000) + items + ape(0x80000000))
+PY
+ffmpeg -loglevel error -y -f lavfi -i "$(tone 8000 $s)" -c:a pcm_s16le -write_id3v2 1 "${gain[@]}" \
+    "$wav/id3_replaygain_8000.aif"
+ffmpeg -loglevel error -y -f lavfi -i "$(tone 8000 0.1)" -c:a libvorbis -q:a 0 "${gain[@]}" \
+    "$ogg/vorbis_8000_replaygain.ogg"
+sox -n -r 8000 -c 1 -b 16 --comment "REPLAYGAIN_TRACK_GAIN=-7.50 dB" \
+    --add-comment REPLAYGAIN_TRACK_PEAK=0.501 "$flac/s16_8000_replaygain.flac" synth 0.05 sine 440 vol 0.5
+ffmpeg -loglevel error -y -f lavfi -i "$(tone 48000 0.06)" -c:a libopus -b:a 6k \
+    -metadata R128_TRACK_GAIN=-1024 "$opus/r128.opus"
