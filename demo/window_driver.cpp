@@ -141,16 +141,9 @@ std::vector<std::uint8_t> copy_from_screen(SIZE size) {
     return bgra;
 }
 
-// Wine's copy from the screen fails now and then while the program draws on a
-// busy machine: a failed copy is made again.
-constexpr int COPY_TRIES = 5;
-
 std::string screenshot(const std::string& file) {
     const SIZE size = client_size(target);
-    std::vector<std::uint8_t> bgra;
-    for (int attempt = 0; attempt < COPY_TRIES && bgra.empty(); ++attempt) {
-        bgra = copy_from_screen(size);
-    }
+    const std::vector<std::uint8_t> bgra = copy_from_screen(size);
     if (bgra.empty()) {
         return "error cannot copy from the screen";
     }

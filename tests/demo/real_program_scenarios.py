@@ -42,6 +42,7 @@ DEMO_WINDOW = [(x, y) for x in range(700, 900, 50) for y in range(300, 560, 50)]
 # Where the example shows nothing but its clear colour, at either size.
 EMPTY = [(x, y) for x in range(440, 640, 40) for y in range(300, 580, 40)]
 CURSOR_PARK = (10, 400)
+COPY_FAILED = "error cannot copy from the screen"
 # Seconds a cursor move may take to hold.
 CURSOR_BOUND = 20
 # Clicks made on the example's checkbox until one is taken, and the seconds in
@@ -80,11 +81,20 @@ class Program:
         self.driver.stdin.write(command + "\n")
         self.driver.stdin.flush()
         answer = self.driver.stdout.readline().strip()
-        if not command.startswith("shot"):
-            self.steps.append(f"{time.monotonic() - self.start:6.1f} s  {command} -> {answer}")
+        self.steps.append(f"{time.monotonic() - self.start:6.1f} s  {command} -> {answer}")
         if not answer or answer.startswith("error"):
             self.fail(f"the driver answered {answer!r} to {command!r}")
         return answer.split()
+
+    def ask_shot(self, file):
+        """The driver's answer to a picture asked for; fails on any error but
+        a failed copy."""
+        self.driver.stdin.write(f"shot {file}\n")
+        self.driver.stdin.flush()
+        answer = self.driver.stdout.readline().strip()
+        if answer != COPY_FAILED and not answer.startswith("shot"):
+            self.fail(f"the driver answered {answer!r} to a picture")
+        return answer
 
     def fail(self, message):
         if os.path.exists(self.picture(self.shots)):
@@ -98,8 +108,15 @@ class Program:
         return os.path.join(self.folder, f"shot-{number:03}.png")
 
     def shot(self):
+        """The window's picture. Wine's copy from the screen fails now and then
+        while a window comes back from its taskbar button on a busy machine:
+        the copy is made again until it works."""
         self.shots += 1
-        self.ask(f"shot {self.picture(self.shots)}")
+        end = time.monotonic() + STATE_BOUND
+        while self.ask_shot(self.picture(self.shots)) == COPY_FAILED:
+            if time.monotonic() > end:
+                self.fail(f"no copy from the screen within {STATE_BOUND} s")
+            time.sleep(0.5)
         image = read_png(self.picture(self.shots))
         if self.shots > 1:
             os.remove(self.picture(self.shots - 1))
