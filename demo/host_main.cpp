@@ -35,6 +35,8 @@
 //   heard <script line> <the tone, Hz, that ended an other-tone or steady wait>
 //         <milliseconds captured then>
 //   foreign-patch <the real EndScene> <the other tool's thunk now in its place>
+//   foreign-hook <calls through the other program's hooks>
+//   plugin-after-free <loaded|unloaded>
 //   cursor-lost <x> <y: where a mouse step could not keep the cursor>
 // Exit codes: 0 done, 2 bad command line or script, 3 the game image, the
 // render API or the game's own sound cannot be set up, 4 the plug-in cannot be
@@ -158,6 +160,7 @@ void write_report(const Options& options, int frames) {
         add_report({"typed", escaped(typed)});
     }
     report_renderer(options.api);
+    report_foreign_hook();
     add_report({"frames", std::to_string(frames)});
     std::string temporary = options.report_file + ".tmp";
     {
@@ -196,6 +199,14 @@ int main(int argc, char** argv) {
     if (options.foreign_end_scene_patch) {
         std::string error;
         if (!patch_end_scene_as_another_tool(error)) {
+            fail(3, error);
+        }
+    }
+    if (!options.foreign_hook.empty()) {
+        std::string error;
+        const ForeignHook form =
+            options.foreign_hook == "jump" ? ForeignHook::Jump : ForeignHook::HotPatch;
+        if (!hook_frames_as_another_program(options.api, form, error)) {
             fail(3, error);
         }
     }
@@ -360,6 +371,12 @@ int main(int argc, char** argv) {
                 add_report({"resize", hex(static_cast<std::uint32_t>(
                                           resize_renderer(options.api, options.width,
                                                           options.height)))});
+                break;
+            case StepKind::ForeignUnhook:
+                unhook_frames_as_another_program();
+                break;
+            case StepKind::FreePlugin:
+                free_plugin();
                 break;
             case StepKind::NewSwapChain:
                 new_flip_swap_chain(options.api);

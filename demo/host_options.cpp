@@ -47,10 +47,17 @@ Options parse_options(int argc, char** argv) {
             render_quirks.odd_state = true;
         } else if (arg == "--pure-device") {
             render_quirks.pure_device = true;
+        } else if (arg == "--present1") {
+            render_quirks.present1 = true;
         } else if (arg == "--count-device-calls") {
             count_device_calls = true;
         } else if (arg == "--foreign-end-scene-patch") {
             options.foreign_end_scene_patch = true;
+        } else if (arg == "--foreign-hook") {
+            options.foreign_hook = value();
+            if (options.foreign_hook != "hot-patch" && options.foreign_hook != "jump") {
+                fail(2, "--foreign-hook takes hot-patch or jump");
+            }
         } else if (arg == "--game-sound") {
             options.game_sound = true;
         } else if (arg == "--game-tone") {
@@ -85,8 +92,8 @@ Options parse_options(int argc, char** argv) {
                 "[--window-size WIDTHxHEIGHT] "
                 "[--load-module DLL]... [--window-thread] [--mouse-storm FRAMES] [--render-late MS] "
                 "[--no-focus-window] [--unbind-targets] [--odd-state] [--pure-device] "
-                "[--count-device-calls] "
-                "[--foreign-end-scene-patch] "
+                "[--count-device-calls] [--present1] "
+                "[--foreign-end-scene-patch] [--foreign-hook hot-patch|jump] "
                 "[--game-sound] [--game-tone HZ] [--system-commands] [--capture-mouse] [--texture-scenes N] "
                 "[--refuse-devices MS] [--plugin-late FRAMES]");
     }
@@ -103,8 +110,17 @@ Options parse_options(int argc, char** argv) {
     if (render_quirks.pure_device && options.api != HostRenderApi::D3D9) {
         fail(2, "--pure-device needs --api d3d9");
     }
+    if (render_quirks.present1 && options.api != HostRenderApi::D3D10 &&
+        options.api != HostRenderApi::D3D11) {
+        fail(2, "--present1 needs --api d3d10 or d3d11");
+    }
     if (render_quirks.odd_state && options.api == HostRenderApi::D3D10) {
         fail(2, "--odd-state needs --api d3d9, d3d11 or opengl");
+    }
+    if (!options.foreign_hook.empty() &&
+        ((options.api != HostRenderApi::D3D9 && options.api != HostRenderApi::OpenGL) ||
+         options.render_late_ms >= 0)) {
+        fail(2, "--foreign-hook needs --api d3d9 or opengl, loaded at the start");
     }
     if (texture_scene_count > 0 && options.api != HostRenderApi::D3D9) {
         fail(2, "--texture-scenes needs --api d3d9");

@@ -5,8 +5,8 @@
 //                 [--load-module DLL]...
 //                 [--window-thread] [--mouse-storm FRAMES] [--render-late MS]
 //                 [--no-focus-window] [--unbind-targets] [--odd-state] [--pure-device]
-//                 [--count-device-calls]
-//                 [--foreign-end-scene-patch]
+//                 [--count-device-calls] [--present1]
+//                 [--foreign-end-scene-patch] [--foreign-hook hot-patch|jump]
 //                 [--game-sound] [--game-tone HZ] [--system-commands] [--capture-mouse]
 //                 [--texture-scenes N] [--refuse-devices MS] [--plugin-late FRAMES]
 // --occupy-plugin-base takes the plug-in's preferred address first, so that
@@ -32,8 +32,13 @@
 //                        nothing, as Windows' does (host_odd_state.h)
 //   --count-device-calls Direct3D 9 and 11: what a hook of Present makes on the
 //                        device, counted (host_device_calls.h)
+//   --present1           Direct3D 10 and 11: the game presents with
+//                        IDXGISwapChain1::Present1, never with Present
 //   --foreign-end-scene-patch   Direct3D 9: another tool has put a thunk that no
 //                        hooking engine can move in EndScene's place
+//   --foreign-hook FORM  Direct3D 9 and OpenGL: another program has hooked the
+//                        frame methods before the plug-in, in FORM hot-patch or
+//                        jump (host_foreign_patch.h)
 //   --game-sound         the game plays sound of its own (silence, through
 //                        waveOut) from before the plug-in loads
 //   --game-tone HZ       the game plays music of its own, a tone through SDL's
@@ -73,6 +78,7 @@ struct Options {
     int mouse_storm_frames = 0;
     int render_late_ms = -1;
     bool foreign_end_scene_patch = false;
+    std::string foreign_hook;  // "", "hot-patch" or "jump"
     bool game_sound = false;
     int game_tone_hz = 0;
     int refuse_devices_ms = -1;

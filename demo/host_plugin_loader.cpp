@@ -15,6 +15,9 @@
 
 namespace {
 
+HMODULE plugin = nullptr;
+
+
 std::set<DWORD> own_threads() {
     std::set<DWORD> ids;
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
@@ -81,6 +84,13 @@ HANDLE first_new_thread(const std::set<DWORD>& before) {
 
 }  // namespace
 
+void free_plugin() {
+    char path[MAX_PATH] = {};
+    GetModuleFileNameA(plugin, path, MAX_PATH);
+    FreeLibrary(plugin);
+    add_report({"plugin-after-free", GetModuleHandleA(path) ? "loaded" : "unloaded"});
+}
+
 void load_plugin(bool occupy_plugin_base) {
     char own_path[MAX_PATH] = {};
     GetModuleFileNameA(nullptr, own_path, MAX_PATH);
@@ -97,7 +107,7 @@ void load_plugin(bool occupy_plugin_base) {
     }
     std::uint64_t region_before = game_region_hash();
     std::set<DWORD> before = own_threads();
-    HMODULE plugin = LoadLibraryA(path.c_str());
+    plugin = LoadLibraryA(path.c_str());
     if (!plugin) {
         fail(4, "cannot load the plug-in " + path + " (error " + std::to_string(GetLastError()) + ")");
     }

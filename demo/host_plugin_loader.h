@@ -10,3 +10,8 @@
 // (relocated) elsewhere. Ends the host with code 4 when the plug-in cannot
 // be loaded.
 void load_plugin(bool occupy_plugin_base);
+
+// An outside FreeLibrary of the plug-in, as another program or a loader that
+// lets go of it makes: the reference the load took is given back. The
+// report's "plugin-after-free <loaded|unloaded>" says what it left.
+void free_plugin();

@@ -1,5 +1,7 @@
 #include "host_render.h"
 
+#include <dxgi1_2.h>
+
 #include "host_device_calls.h"
 #include "host_odd_state.h"
 #include "host_report.h"
@@ -60,6 +62,21 @@ long reset_renderer(HostRenderApi api) {
     case HostRenderApi::D3D11: return d3d11_resize();
     default: return 0;
     }
+}
+
+long present_swap_chain(IDXGISwapChain* swap_chain, unsigned sync_interval, unsigned flags) {
+    if (!render_quirks.present1) {
+        return swap_chain->Present(sync_interval, flags);
+    }
+    IDXGISwapChain1* swap_chain1 = nullptr;
+    HRESULT result = swap_chain->QueryInterface(__uuidof(IDXGISwapChain1),
+                                                reinterpret_cast<void**>(&swap_chain1));
+    if (SUCCEEDED(result)) {
+        const DXGI_PRESENT_PARAMETERS whole_picture{};
+        result = swap_chain1->Present1(sync_interval, flags, &whole_picture);
+        swap_chain1->Release();
+    }
+    return result;
 }
 
 long resize_renderer(HostRenderApi api, int width, int height) {

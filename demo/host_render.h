@@ -4,6 +4,7 @@
 #pragma once
 
 #include <windows.h>
+#include <dxgi.h>
 
 #include <cstdint>
 #include <string>
@@ -18,6 +19,7 @@ struct RenderQuirks {
     bool unbind_targets = false;   // Direct3D 10 and 11: no target bound at Present
     bool odd_state = false;        // unusual states in place at Present (host_odd_state.h)
     bool pure_device = false;      // Direct3D 9: a pure device (host_odd_state.h)
+    bool present1 = false;         // Direct3D 10 and 11: IDXGISwapChain1::Present1, not Present
 };
 extern RenderQuirks render_quirks;
 
@@ -70,6 +72,11 @@ long new_flip_swap_chain(HostRenderApi api);
 // DXGI_PRESENT_TEST, which shows nothing; the back buffer read back before
 // the next frame. Its result; 0 elsewhere.
 long test_present(HostRenderApi api, const std::uint8_t rgb[3]);
+
+// Direct3D 10 and 11: the game's present, through IDXGISwapChain1::Present1
+// with --present1, as games that present with it do (they never call
+// Present). Its result.
+long present_swap_chain(IDXGISwapChain* swap_chain, unsigned sync_interval, unsigned flags);
 
 // The render API's records for the report:
 //   bindings-changed <Presents after which the game's targets or viewport were others>

@@ -184,7 +184,7 @@ long d3d10_test_present(const std::uint8_t rgb[3]) {
     const float colour[4] = {rgb[0] / 255.0f, rgb[1] / 255.0f, rgb[2] / 255.0f, 1.0f};
     device->OMSetRenderTargets(1, &target, nullptr);
     device->ClearRenderTargetView(target, colour);
-    const HRESULT result = swap_chain->Present(0, DXGI_PRESENT_TEST);
+    const HRESULT result = present_swap_chain(swap_chain, 0, DXGI_PRESENT_TEST);
     Picture picture;
     bool clean = read_back_buffer(picture);
     for (std::size_t i = 0; clean && i < picture.rgb.size(); ++i) {
@@ -217,7 +217,7 @@ bool d3d10_frame(const std::uint8_t rgb[3], Picture* picture) {
     // Some games finish their frame with a copy and leave no target bound.
     ID3D10RenderTargetView* bound = render_quirks.unbind_targets ? nullptr : target;
     device->OMSetRenderTargets(bound ? 1 : 0, bound ? &bound : nullptr, nullptr);
-    swap_chain->Present(1, 0);
+    present_swap_chain(swap_chain, 1, 0);
     check_bindings(bound);
     return picture && read_back_buffer(*picture);
 }

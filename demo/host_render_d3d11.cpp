@@ -222,7 +222,7 @@ long d3d11_test_present(const std::uint8_t rgb[3]) {
     const float colour[4] = {clear_value(rgb[0]), clear_value(rgb[1]), clear_value(rgb[2]), 1.0f};
     context->OMSetRenderTargets(1, &target, nullptr);
     context->ClearRenderTargetView(target, colour);
-    const HRESULT result = swap_chain->Present(0, DXGI_PRESENT_TEST);
+    const HRESULT result = present_swap_chain(swap_chain, 0, DXGI_PRESENT_TEST);
     Picture picture;
     bool clean = read_back_buffer(picture);
     for (std::size_t i = 0; clean && i < picture.rgb.size(); ++i) {
@@ -260,7 +260,7 @@ bool d3d11_frame(const std::uint8_t rgb[3], Picture* picture) {
         set_odd_state_d3d11(device, context);
     }
     counted_present = true;
-    swap_chain->Present(1, 0);
+    present_swap_chain(swap_chain, 1, 0);
     counted_present = false;
     check_bindings(bound, bound ? depth_view : nullptr);
     if (render_quirks.odd_state) {

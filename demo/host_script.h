@@ -64,6 +64,9 @@
 //                                picture with it (a Direct3D 9 reset, new buffers of
 //                                a swap chain, OpenGL's viewport); with "picture" the
 //                                picture alone, shown stretched over the window
+//   foreign-unhook               the other program of --foreign-hook unhooks: it puts
+//                                back the bytes it had saved (host_foreign_patch.h)
+//   free-plugin                  an outside FreeLibrary of the plug-in
 //   quit                         (also implied at the end of the script)
 #pragma once
 
@@ -75,6 +78,7 @@ enum class StepKind {
     Package, Flow, KeyDown, KeyUp, KeyPress, KeyRepeat, Type, SysCommand, AppCommand, Mouse, Click, Drag, Wheel,
     WaitFrames, Measure, Memory, WaitMilliseconds, WaitUntil, Screenshot, RunGameCode, Reset, Quit,
     WindowCommand, RecreateDevice, RecreateWindow, NewSwapChain, PresentTest, Resize,
+    ForeignUnhook, FreePlugin,
 };
 
 enum class WaitCondition {

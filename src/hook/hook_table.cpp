@@ -68,6 +68,32 @@ std::size_t patch_size(const HookEntry& entry) {
     return entry.patch_above ? PATCH_SIZE + HOT_PATCH_JUMP_SIZE : PATCH_SIZE;
 }
 
+// Where a long jump at `at` leads.
+const std::uint8_t* jump_destination(const std::uint8_t* at) {
+    std::int32_t displacement;
+    std::memcpy(&displacement, at + 1, 4);
+    return at + PATCH_SIZE + displacement;
+}
+
+// Whether the function begins with a jump of any kind, ours or another's.
+bool begins_with_jump(const std::uint8_t* target) {
+    return target[0] == 0xE9 || target[0] == 0xEB ||
+           (target[0] == 0xFF && target[1] == 0x25) ||  // jmp [address]
+           (target[0] == 0x68 && target[5] == 0xC3);    // push address; ret
+}
+
+// Fills the entry from a trampoline built into `slot`, and keeps the bytes the
+// patch will overwrite.
+void take_trampoline(HookEntry& entry, const TrampolineJob& job) {
+    entry.trampoline = job.trampoline;
+    entry.patch_above = job.patch_above;
+    entry.ip_count = job.ip_count;
+    std::memcpy(entry.old_offsets, job.old_offsets, sizeof entry.old_offsets);
+    std::memcpy(entry.new_offsets, job.new_offsets, sizeof entry.new_offsets);
+    std::memcpy(entry.backup, patch_address(entry), patch_size(entry));
+    FlushInstructionCache(GetCurrentProcess(), job.trampoline, CODE_SLOT_SIZE);
+}
+
 HookStatus enable_all(bool enable) {
     std::uint32_t first = 0;
     while (first < hook_table.count && hook_table.entries[first].enabled == enable) {
@@ -186,18 +212,70 @@ HookStatus hook_create(void* target, void* detour, void** original) {
     entry = HookEntry{};
     entry.target = target;
     entry.detour = detour;
-    entry.trampoline = slot;
-    entry.patch_above = job.patch_above;
+    entry.original = original;
     entry.enabled = false;
-    entry.ip_count = job.ip_count;
-    std::memcpy(entry.old_offsets, job.old_offsets, sizeof entry.old_offsets);
-    std::memcpy(entry.new_offsets, job.new_offsets, sizeof entry.new_offsets);
-    std::memcpy(entry.backup, patch_address(entry), patch_size(entry));
-    FlushInstructionCache(GetCurrentProcess(), slot, CODE_SLOT_SIZE);
+    take_trampoline(entry, job);
     if (original != nullptr) {
         *original = slot;
     }
     return hook_ok;
+}
+
+bool hook_in_place(const void* target, const void* detour) {
+    const auto* at = static_cast<const std::uint8_t*>(target);
+    if (at[0] == 0xEB && at[1] == 0xF9) {
+        at -= PATCH_SIZE;
+    }
+    return at[0] == 0xE9 && jump_destination(at) == detour;
+}
+
+HookStatus hook_put_back(void* target) {
+    EngineLock lock;
+    if (engine_heap == nullptr) {
+        return engine_not_up;
+    }
+    HookEntry* entry = find_entry(target);
+    if (entry == nullptr) {
+        return hook_missing;
+    }
+    if (!entry->enabled) {
+        return hook_already_off;
+    }
+    if (hook_in_place(target, entry->detour) ||
+        begins_with_jump(static_cast<const std::uint8_t*>(target))) {
+        return hook_already_on;
+    }
+    void* slot = alloc_code_slot();
+    if (slot == nullptr) {
+        return out_of_memory;
+    }
+    TrampolineJob job{};
+    job.target = target;
+    job.detour = entry->detour;
+    job.trampoline = slot;
+    if (!build_trampoline(&job)) {
+        free_code_slot(slot);
+        return cannot_relocate;
+    }
+    ThreadList frozen{};
+    HookStatus status = freeze_threads(&frozen);
+    if (status != hook_ok) {
+        free_code_slot(slot);
+        return status;
+    }
+    HookEntry rebuilt = *entry;
+    take_trampoline(rebuilt, job);
+    status = write_hook_patch(rebuilt, true);
+    if (status == hook_ok) {
+        *entry = rebuilt;
+        if (entry->original != nullptr) {
+            *entry->original = slot;
+        }
+    } else {
+        free_code_slot(slot);
+    }
+    thaw_threads(&frozen);
+    return status;
 }
 
 HookStatus hook_enable(void* target) { return set_hook_state(target, true); }

@@ -43,6 +43,7 @@ struct HookEntry {
     void* target;
     void* detour;
     void* trampoline;  // calling it runs the target's own behaviour
+    void** original;   // where the creator keeps the trampoline's address; may be null
     // The bytes enabling overwrites, as they were at creation: the target's
     // first 5, or in the hot-patch form the 5 above it and its first 2.
     std::uint8_t backup[8];
@@ -81,6 +82,21 @@ HookStatus hook_create(void* target, void* detour, void** original);
 // freezing of the threads; the first failing write stops there.
 HookStatus hook_enable(void* target);
 HookStatus hook_disable(void* target);
+
+// Whether the jump to `detour` stands at `target`, in either form. Reads the
+// target's bytes alone, without the lock: cheap enough for every frame.
+bool hook_in_place(const void* target, const void* detour);
+
+// Another program's hook that later put back the bytes it had saved has
+// written over our jump with the function's own code: the trampoline is
+// built anew from the code there now (in a new slot: a thread may still run
+// the old one), the creator's original pointer is set to it, and the jump is
+// written again. hook_ok; engine_not_up, hook_missing; hook_already_on when
+// our jump is still there, or when another jump stands at the target (a hook
+// placed after ours, whose own trampoline may lead to ours: hooking it again
+// would loop); hook_already_off for a disabled hook; cannot_relocate,
+// out_of_memory or protect_failed.
+HookStatus hook_put_back(void* target);
 
 // Writes the jump (enable) or restores the backup, records the new state and
 // marks the entry written for the thaw. The caller holds the lock and has the

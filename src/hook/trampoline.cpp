@@ -52,9 +52,35 @@ bool is_long_conditional(const Insn& d) {
     return d.opcode == 0x0F && d.opcode2 >= 0x80 && d.opcode2 <= 0x8F;
 }
 
+// Another program's hook in the hot-patch form: a short jump 7 bytes back,
+// onto a long jump in the 5 bytes above. The target's own code after the two
+// bytes belongs to that hook's trampoline and must not be overwritten: the
+// long jump above is taken over instead, and the trampoline goes on where
+// it led. Threads at the target itself move to the trampoline's jump.
+bool follow_hot_patched_hook(TrampolineJob* job) {
+    auto* target = static_cast<const std::uint8_t*>(job->target);
+    const std::uint8_t* above = target - PATCH_SIZE;
+    if (target[0] != 0xEB || target[1] != 0xF9 || !is_executable_address(above) ||
+        above[0] != 0xE9) {
+        return false;
+    }
+    std::int32_t displacement;
+    std::memcpy(&displacement, above + 1, 4);
+    const Rewrite out = jump_to(address_of(target) + displacement, address_of(job->trampoline));
+    std::memcpy(job->trampoline, out.bytes, out.length);
+    job->patch_above = true;
+    job->ip_count = 1;
+    job->old_offsets[0] = 0;
+    job->new_offsets[0] = 0;
+    return true;
+}
+
 }  // namespace
 
 bool build_trampoline(TrampolineJob* job) {
+    if (follow_hot_patched_hook(job)) {
+        return true;
+    }
     auto* target = static_cast<const std::uint8_t*>(job->target);
     auto* trampoline = static_cast<std::uint8_t*>(job->trampoline);
     const std::uintptr_t patch_begin = address_of(target);

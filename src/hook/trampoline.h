@@ -9,7 +9,9 @@
 // conditional branch becomes a long one. The patch is a 5-byte jump at the
 // target; a target shorter than that, ended by a return or jump, is patched
 // in the hot-patch form instead when the 5 bytes above it are filler: a 2-byte
-// short jump at the target leads to a 5-byte jump above it.
+// short jump at the target leads to a 5-byte jump above it. A target that
+// another program has hooked in that form is patched in it too: the long
+// jump above becomes ours, and the trampoline leads where it led.
 // 32-bit x86 code only. Called under the hooking engine's lock.
 #pragma once
 

@@ -5,12 +5,14 @@
 #include <d3d9.h>
 
 #include <array>
+#include <atomic>
 
 #include "overlay/back_end_d3d9.h"
 #include "overlay/game_window.h"
 #include "overlay/library_frames.h"
 #include "overlay/overlay_context.h"
 #include "overlay/overlay_device.h"
+#include "hook/hook_table.h"
 #include "overlay/render_kit.h"
 #include "startup/log.h"
 #include "startup/message_box.h"
@@ -38,6 +40,7 @@ void* reset_original = nullptr;
 void* present_d3d10_original = nullptr;
 void* present_d3d11_original = nullptr;
 void* swap_buffers_original = nullptr;
+void* present1_original = nullptr;
 
 // Where the DXGI Present hook went in: Direct3D 10's and 11's swap chains
 // share the method, which is hooked once.
@@ -58,8 +61,25 @@ std::array<ApiBinding, render_auto> bindings;
 IDirect3DDevice9* presenting_device = nullptr;
 bool drawn_at_end_scene = false;
 
+// Every render hook placed, for the checks that they are still in place:
+// appended by the binding, one thread at a time, read by any.
+struct PlacedHook {
+    void* target;
+    void* detour;
+};
+std::array<PlacedHook, 16> placed_hooks;
+std::atomic<std::size_t> placed_count{0};
+
 bool bind(RenderApi api, std::uint16_t index, void** original, void* detour) {
-    return render_kit_bind(api, index, original, detour) == kit_ok;
+    if (render_kit_bind(api, index, original, detour) != kit_ok) {
+        return false;
+    }
+    const std::size_t count = placed_count.load();
+    if (count < placed_hooks.size()) {
+        placed_hooks[count] = {render_kit_methods(api)[index], detour};
+        placed_count.store(count + 1);
+    }
+    return true;
 }
 
 const char* render_api_name(RenderApi api) {
@@ -90,33 +110,58 @@ bool hook_api(RenderApi api) {
     }
 }
 
-HRESULT present_with_overlay(IDXGISwapChain* swap_chain, UINT sync_interval, UINT flags,
-                             DescribeFrame describe, void* original) {
-    // A test Present shows nothing: nothing is drawn for it.
+// The overlay's part of a DXGI present. A test present shows nothing:
+// nothing is drawn for it.
+void draw_into_dxgi_present(IDXGISwapChain* swap_chain, UINT flags, DescribeFrame describe) {
+    keep_render_hooks_in_place();
     if ((flags & DXGI_PRESENT_TEST) == 0 && !is_library_present()) {
         const bool due = overlay_frame_due();
         if (overlay_takes_frame(swap_chain, describe, due) && due) {
             run_overlay_frame(swap_chain);
         }
     }
+}
+
+HRESULT present_with_overlay(IDXGISwapChain* swap_chain, UINT sync_interval, UINT flags,
+                             DescribeFrame describe, void* const& original) {
+    draw_into_dxgi_present(swap_chain, flags, describe);
     PresentUnderWay under_way;
     return reinterpret_cast<PresentFunction>(original)(swap_chain, sync_interval, flags);
 }
 
+// Present, and Present1 where DXGI has it (games that present with it never
+// call Present: SDL 2's Direct3D 11 renderer, flip-model games), each hooked
+// once for both DXGI APIs. Without Present1 the overlay still draws at
+// Present: not a failure.
 bool hook_dxgi(RenderApi api, void** present_original, void* present_detour,
                const char* message) {
-    void* present = render_kit_methods(api)[DXGI_PRESENT];
+    const std::vector<void*>& methods = render_kit_methods(api);
+    void* present = methods[DXGI_PRESENT];
     if (present == hooked_dxgi_present) {
-        return true;  // hooked for the other DXGI API; its detour serves both
+        return true;  // hooked for the other DXGI API; its detours serve both
     }
     const bool bound = bind(api, DXGI_PRESENT, present_original, present_detour);
     if (bound && hooked_dxgi_present == nullptr) {
         hooked_dxgi_present = present;
+        const auto present1 = static_cast<std::uint16_t>(methods.size() - 1);
+        if (methods[present1] != nullptr) {
+            bind(api, present1, &present1_original, reinterpret_cast<void*>(&present1_detour));
+        }
     }
     return report_binding(bound, message);
 }
 
 }  // namespace
+
+void keep_render_hooks_in_place() {
+    const std::size_t count = placed_count.load();
+    for (std::size_t i = 0; i < count; ++i) {
+        const PlacedHook& hook = placed_hooks[i];
+        if (!hook_in_place(hook.target, hook.detour) && hook_put_back(hook.target) == hook_ok) {
+            log_note("Render hook put back: another program's hook had written over it");
+        }
+    }
+}
 
 RenderBinding bind_render_hooks() {
     RenderBinding result;
@@ -183,6 +228,7 @@ bool hook_opengl() {
 }
 
 HRESULT WINAPI end_scene_detour(IDirect3DDevice9* device) {
+    keep_render_hooks_in_place();
     if (device != device_in_overlay_scene() && !is_library_present() &&
         overlay_takes_frame(device, d3d9_back_end.describe, false) &&
         device != presenting_device && overlay_frame_due() &&
@@ -196,6 +242,7 @@ HRESULT WINAPI end_scene_detour(IDirect3DDevice9* device) {
 HRESULT WINAPI present_detour_d3d9(IDirect3DDevice9* device, const RECT* source,
                                    const RECT* destination, HWND window,
                                    const RGNDATA* dirty_region) {
+    keep_render_hooks_in_place();
     if (!is_library_present() && overlay_is_on(device)) {
         presenting_device = device;
         if (!drawn_at_end_scene && overlay_frame_due()) {
@@ -234,7 +281,18 @@ HRESULT WINAPI present_detour_d3d11(IDXGISwapChain* swap_chain, UINT sync_interv
                                 present_d3d11_original);
 }
 
+HRESULT WINAPI present1_detour(IDXGISwapChain1* swap_chain, UINT sync_interval, UINT flags,
+                               const DXGI_PRESENT_PARAMETERS* parameters) {
+    draw_into_dxgi_present(swap_chain, flags, d3d11_back_end.describe);
+    PresentUnderWay under_way;
+    using Present1Function =
+        HRESULT(WINAPI*)(IDXGISwapChain1*, UINT, UINT, const DXGI_PRESENT_PARAMETERS*);
+    return reinterpret_cast<Present1Function>(present1_original)(swap_chain, sync_interval,
+                                                                 flags, parameters);
+}
+
 BOOL WINAPI swap_buffers_detour(HDC device_context) {
+    keep_render_hooks_in_place();
     const bool due = overlay_frame_due();
     if (!is_library_present() &&
         overlay_takes_frame(device_context, opengl_back_end.describe, due) && due) {

@@ -10,15 +10,16 @@
 //   that presents some other way is drawn at the EndScenes whose target is
 //   the back buffer. Reset lets go of the back end's objects around the
 //   game's reset.
-// - Direct3D 10 and 11: IDXGISwapChain::Present, one hook for both where
-//   their swap chains share the method; a test Present draws nothing.
+// - Direct3D 10 and 11: IDXGISwapChain::Present and IDXGISwapChain1::Present1,
+//   one hook each for both where their swap chains share the methods; a
+//   test present draws nothing.
 // - OpenGL: wglSwapBuffers.
 //
 //   bind_render_hooks();             // start-up thread, then the render watch
 #pragma once
 
 #include <windows.h>
-#include <dxgi.h>
+#include <dxgi1_2.h>
 
 struct IDirect3DDevice9;
 struct _D3DPRESENT_PARAMETERS_;
@@ -37,6 +38,13 @@ RenderBinding bind_render_hooks();
 
 constexpr int MAX_DETECTION_TRIES = 5;
 
+// Another program's hook of a render method (an overlay's, a frame
+// counter's) that later puts back the bytes it had saved removes ours with
+// it: each frame, and the render watch now and then, checks that every
+// render hook's jump is still in place (one compare each) and puts back one
+// whose jump the function's own code has replaced. Any thread.
+void keep_render_hooks_in_place();
+
 // The binding operations; each answers whether its hooks are in place.
 bool hook_d3d9();
 bool hook_d3d10();
@@ -51,4 +59,6 @@ HRESULT WINAPI present_detour_d3d9(IDirect3DDevice9* device, const RECT* source,
 HRESULT WINAPI reset_detour(IDirect3DDevice9* device, _D3DPRESENT_PARAMETERS_* parameters);
 HRESULT WINAPI present_detour_d3d10(IDXGISwapChain* swap_chain, UINT sync_interval, UINT flags);
 HRESULT WINAPI present_detour_d3d11(IDXGISwapChain* swap_chain, UINT sync_interval, UINT flags);
+HRESULT WINAPI present1_detour(IDXGISwapChain1* swap_chain, UINT sync_interval, UINT flags,
+                               const DXGI_PRESENT_PARAMETERS* parameters);
 BOOL WINAPI swap_buffers_detour(HDC device_context);

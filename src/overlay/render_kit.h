@@ -8,8 +8,10 @@
 //
 // The tables, per API, from index 0:
 //   Direct3D 9   119: the methods of IDirect3DDevice9
-//   Direct3D 10  116: IDXGISwapChain's 18, then ID3D10Device's 98
-//   Direct3D 11  205: IDXGISwapChain's 18, ID3D11Device's 43, ID3D11DeviceContext's 144
+//   Direct3D 10  117: IDXGISwapChain's 18, then ID3D10Device's 98, then
+//                     IDXGISwapChain1::Present1 (null where DXGI lacks it)
+//   Direct3D 11  206: IDXGISwapChain's 18, ID3D11Device's 43, ID3D11DeviceContext's 144,
+//                     then IDXGISwapChain1::Present1 (null where DXGI lacks it)
 //   OpenGL       337: opengl32.dll's 336 OpenGL 1.1 functions by name, then wglSwapBuffers
 #pragma once
 

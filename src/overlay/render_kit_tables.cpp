@@ -3,6 +3,7 @@
 #include <d3d10.h>
 #include <d3d11.h>
 #include <d3d9.h>
+#include <dxgi1_2.h>
 #include <windows.h>
 
 
@@ -38,6 +39,20 @@ Function export_of(const char* module, const char* name) {
 void append_methods(std::vector<void*>& table, void* object, std::size_t count) {
     void** vtable = *static_cast<void***>(object);
     table.insert(table.end(), vtable, vtable + count);
+}
+
+// IDXGISwapChain1::Present1, which presents without going through Present;
+// null where DXGI has no IDXGISwapChain1 (Windows Vista, 7 without its
+// platform update).
+void append_present1(std::vector<void*>& table, IDXGISwapChain* swap_chain) {
+    IDXGISwapChain1* swap_chain1 = nullptr;
+    if (FAILED(swap_chain->QueryInterface(__uuidof(IDXGISwapChain1),
+                                          reinterpret_cast<void**>(&swap_chain1)))) {
+        table.push_back(nullptr);
+        return;
+    }
+    table.push_back((*reinterpret_cast<void***>(swap_chain1))[DXGI_PRESENT1_METHOD_INDEX]);
+    swap_chain1->Release();
 }
 
 DXGI_SWAP_CHAIN_DESC throwaway_swap_chain(HWND window) {
@@ -97,6 +112,7 @@ bool read_d3d10_methods(std::vector<void*>& table) {
     }
     append_methods(table, swap_chain, DXGI_SWAP_CHAIN_METHOD_COUNT);
     append_methods(table, device, D3D10_DEVICE_METHOD_COUNT);
+    append_present1(table, swap_chain);
     swap_chain->Release();
     device->Release();
     return true;
@@ -122,6 +138,7 @@ bool read_d3d11_methods(std::vector<void*>& table) {
     append_methods(table, swap_chain, DXGI_SWAP_CHAIN_METHOD_COUNT);
     append_methods(table, device, D3D11_DEVICE_METHOD_COUNT);
     append_methods(table, context, D3D11_CONTEXT_METHOD_COUNT);
+    append_present1(table, swap_chain);
     context->Release();
     swap_chain->Release();
     device->Release();

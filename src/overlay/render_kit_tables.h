@@ -11,6 +11,7 @@ constexpr std::size_t DXGI_SWAP_CHAIN_METHOD_COUNT = 18;
 constexpr std::size_t D3D10_DEVICE_METHOD_COUNT = 98;
 constexpr std::size_t D3D11_DEVICE_METHOD_COUNT = 43;
 constexpr std::size_t D3D11_CONTEXT_METHOD_COUNT = 144;
+constexpr std::size_t DXGI_PRESENT1_METHOD_INDEX = 22;  // in IDXGISwapChain1's methods
 constexpr std::size_t OPENGL_FUNCTION_COUNT = 336;
 
 extern const std::array<const char*, OPENGL_FUNCTION_COUNT> opengl_function_names;

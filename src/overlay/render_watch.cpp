@@ -66,11 +66,17 @@ DWORD WINAPI watch_render_api(LPVOID) {
                 }
             }
         }
+        if (hooks_bound) {
+            keep_render_hooks_in_place();  // where no frame of ours runs any more
+        }
         DWORD wait = told_of_loads ? INFINITE : WATCH_PERIOD_MS;
         if (!music_started) {
             wait = WATCH_PERIOD_MS;
         } else if (retry_pending) {
             wait = std::min(wait, until(retry_due));
+        }
+        if (hooks_bound) {
+            wait = std::min(wait, HOOK_CHECK_PERIOD_MS);
         }
         look = WaitForSingleObject(module_loaded, wait) == WAIT_OBJECT_0 || !told_of_loads;
     }

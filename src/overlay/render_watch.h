@@ -7,7 +7,9 @@
 // seconds later. The music never waits for a frame: once the game's main
 // window shows, the player starts on it FRAME_WAIT_MS later if no hooked
 // frame has started it by then, at once where nothing could be hooked.
-// Afterwards the thread waits for the next DLL, costing nothing.
+// Afterwards the thread waits for the next DLL, and every HOOK_CHECK_PERIOD_MS
+// checks that the render hooks are still in place (overlay/render_hooks.h):
+// where another program removed them all, no frame of ours runs to do it.
 //
 //   bind_render_hooks();
 //   hook_enable(all_hooks);
@@ -19,6 +21,7 @@
 constexpr DWORD WATCH_PERIOD_MS = 100;
 constexpr DWORD FRAME_WAIT_MS = 3000;
 constexpr DWORD DETECTION_RETRY_MS = 2000;
+constexpr DWORD HOOK_CHECK_PERIOD_MS = 1000;
 
 // Starts the watching thread for the rest of the process. Where the loader
 // cannot tell of new DLLs, the modules are looked at every WATCH_PERIOD_MS

@@ -58,7 +58,7 @@ void apply_game_patches() {
     write_byte(host::PATCH_JUMP_2, 0xE9);
     write_word(host::PATCH_JUMP_2 + 1, 0xB3);
     // From the next store on the game can jump into this library.
-    game_code_changed = true;
+    keep_library_loaded();
     write_byte(host::PATCH_HANDLER_JUMP, 0xE9);
     write_word(host::PATCH_HANDLER_JUMP + 1,
                reinterpret_cast<std::uintptr_t>(&jump_patch_handler) - host::HANDLER_RESUME);

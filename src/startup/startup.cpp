@@ -23,6 +23,15 @@ HMODULE module_handle = nullptr;
 std::atomic<bool> game_code_changed{false};
 void (*startup_step_done)(const char* step) = nullptr;
 
+void keep_library_loaded() {
+    if (game_code_changed.exchange(true)) {
+        return;
+    }
+    HMODULE self = nullptr;
+    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_PIN | GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                       reinterpret_cast<LPCSTR>(&keep_library_loaded), &self);
+}
+
 static void report_step_done(const char* step) {
     if (startup_step_done) {
         startup_step_done(step);
@@ -94,7 +103,7 @@ static void run_startup_steps(void*) {
     report_step_done("configuration");
     // From here on hooks jump into this library (the kit turns each render
     // hook on as it binds it): it must stay loaded.
-    game_code_changed = true;
+    keep_library_loaded();
     // The names are known now: made for the overlay once, off the game's
     // threads; the game's render thread will only upload the atlas.
     make_shown_tracks();

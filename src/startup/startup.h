@@ -16,6 +16,12 @@ extern HMODULE module_handle;
 // game would jump into freed code.
 extern std::atomic<bool> game_code_changed;
 
+// Before the game's code first jumps into this library: sets
+// game_code_changed and pins the library in the process, so that no
+// FreeLibrary, the loader's or another program's, can unload it under the
+// jumps.
+void keep_library_loaded();
+
 // Null in the plug-in; a test build sets it to see each start-up step end
 // ("detect", "patches", "configuration", "render", "enable").
 extern void (*startup_step_done)(const char* step);

@@ -288,9 +288,85 @@ def a_stretched_picture_takes_clicks_where_they_show(build, folder):
         check(len(heard) == 2, f"{api}: heard {heard}, not a track and then the next", run)
 
 
+def other_programs_hooks_come_and_go(build, folder):
+    """Another program (a launcher's overlay, say) hooked the frame methods
+    before the plug-in, in the hot-patch form or with a long jump: the
+    plug-in hooks them after it, with no message box, and both overlays'
+    detours run. Then it unhooks, putting back the bytes it had saved over
+    the plug-in's jumps: the plug-in puts its own back, and the control
+    window still shows."""
+    for api in ["d3d9", "opengl"]:
+        for form in ["hot-patch", "jump"]:
+            what = f"{api}, {form}"
+            case = os.path.join(folder, f"{api}-{form}")
+            os.makedirs(case)
+            run = run_host(build, case, """
+                wait until subclassed
+                press F11
+                wait until drawn 795 5     # the overlay, the other program's hooks in place
+                foreign-unhook
+                press F11
+                wait until clear 795 5
+                press F11
+                wait until drawn 795 5     # the plug-in's hooks back in place
+            """, options=["--api", api, "--foreign-hook", form], game=None)
+            started(run, what)
+            check(run.records("messagebox") == [], f"{what}: a message box came", run)
+            calls = run.records("foreign-hook")
+            check(calls and int(calls[0][0]) > 0, f"{what}: the other program's detours did "
+                                                  f"not run: {calls}", run)
+            check(any("Render hook put back" in line for line in log_lines(case)),
+                  f"{what}: the log does not tell of a hook put back", run)
+
+
+def an_outside_free_library_leaves_the_plugin_loaded(build, folder):
+    """Another program lets go of the plug-in with FreeLibrary while its
+    hooks stand: it stays loaded, and the game's frames and the control
+    window go on."""
+    run = run_host(build, folder, """
+        wait until subclassed
+        press F11
+        wait until drawn 795 5
+        free-plugin
+        wait 30 frames
+        press F11
+        wait until clear 795 5
+    """, options=["--api", "d3d9"], game=None)
+    started(run, "after FreeLibrary")
+    check(run.records("plugin-after-free") == [["loaded"]], "the plug-in was unloaded", run)
+
+
+def presenting_with_present1(build, folder):
+    """A game that presents with IDXGISwapChain1::Present1 alone, as SDL 2's
+    Direct3D 11 renderer does: the toast, the control window and the media
+    keys work (the next-track key skips, heard, and stays the overlay's)."""
+    for api in ["d3d10", "d3d11"]:
+        case = os.path.join(folder, api)
+        for tone, name in [(330, "Band - Low"), (495, "Band - Mid"), (660, "Band - High")]:
+            make_music(case, seconds=120, tone=tone, name=name)
+        capture = os.path.join(case, "audio.raw")
+        run = run_host(build, case, f"""
+            wait until drawn {TOAST_CORNER[0]} {TOAST_CORNER[1]}
+            wait until steady 500 ms
+            press next-track
+            wait until other-tone
+            wait until captured 1000 ms
+            press F11
+            wait until drawn 795 5     # the menu bar
+        """, options=["--api", api, "--present1"], game=None,
+                       env={"ZYN_AUDIO_CAPTURE": capture})
+        started(run, api)
+        heard = tones_in_turn(captured_sound(capture), [330, 495, 660])
+        check(len(heard) == 2, f"{api}: heard {heard}, not a track and then the next", run)
+        check(not [key for key in run.records("key") if key[1] == hex(0xB0)],
+              f"{api}: the next-track key reached the game", run)
+
+
 SCENARIOS = [overlay_on_old_opengl, overlay_leaves_the_games_state,
              overlay_without_a_shader_compiler, overlay_makes_once_per_device,
-             the_toast_follows_a_resize, a_stretched_picture_takes_clicks_where_they_show]
+             the_toast_follows_a_resize, a_stretched_picture_takes_clicks_where_they_show,
+             other_programs_hooks_come_and_go, an_outside_free_library_leaves_the_plugin_loaded,
+             presenting_with_present1]
 
 if __name__ == "__main__":
     sys.exit(run_scenarios(SCENARIOS))

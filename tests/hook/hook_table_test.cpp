@@ -42,6 +42,10 @@ const FunctionCase FUNCTION_CASES[] = {
      false},
     {"tiny with code after: hot-patch form", "90 90 90 90 90", "8D 41 01 C3 8B FF 55 8B EC",
      true},
+    // Its jump above leads to offset 0x100, that program's detour; the
+    // function's code after the short jump is its trampoline's.
+    {"hot-patched by another program's hook", "E9 C0 00 00 00", "EB F9 55 8B EC 8D 41 05 5D C3",
+     true},
 };
 
 const int ARGUMENTS[] = {0, 1, 7, -3};
@@ -142,6 +146,49 @@ TEST(HookEngine, AnswersEachOperationWithItsStatus) {
     EXPECT_FALSE(hook_table.entries[1].enabled);
     EXPECT_EQ(hook_disable(a), hook_already_off);
     EXPECT_EQ(hook_disable(all_hooks), hook_ok) << "nothing left to change";
+}
+
+// The detour of the put-back test, through the trampoline the engine keeps
+// up to date in `kept_original`.
+void* kept_original = nullptr;
+int __attribute__((fastcall)) plus_2000(int x) {
+    return reinterpret_cast<Function>(kept_original)(x) + 2000;
+}
+
+// Another program hooked the function before us (a jump to its own detour at
+// the function's start), and later unhooks it by putting back the bytes it
+// had saved: the function's own code. Our jump is put back over that code;
+// but never over a jump that stands there instead, another hook's, placed
+// after ours: its trampoline may lead to our detour.
+TEST(HookEngine, AHookWhoseJumpAnotherProgramWroteOverWithTheFunctionsCodeIsPutBack) {
+    ASSERT_EQ(hook_engine_init(), hook_ok);
+    test::CodePages page;
+    std::memset(page.base, 0xCC, page.size);
+    test::put(page.base + 0x100, test::hex("B8 2A 00 00 00 C3"));  // its detour: 42
+    std::uint8_t* target = test::put(page.base + 0x40, test::hex("55 8B EC 8D 41 05 5D C3"));
+    const auto function = reinterpret_cast<Function>(target);
+    const std::vector<std::uint8_t> own_code(target, target + 5);
+    const std::vector<std::uint8_t> its_jump = test::hex("E9 BB 00 00 00");  // to 0x100
+
+    test::put(target, its_jump);
+    ASSERT_EQ(hook_create(target, as_code(plus_2000), &kept_original), hook_ok);
+    ASSERT_EQ(hook_enable(target), hook_ok);
+    EXPECT_EQ(function(1), 2042) << "ours, then the other's";
+    EXPECT_TRUE(hook_in_place(target, as_code(plus_2000)));
+    EXPECT_EQ(hook_put_back(target), hook_already_on);
+
+    test::put(target, own_code);  // the other program unhooks
+    EXPECT_FALSE(hook_in_place(target, as_code(plus_2000)));
+    EXPECT_EQ(function(1), 6);
+    void* trampoline_before = kept_original;
+    ASSERT_EQ(hook_put_back(target), hook_ok);
+    EXPECT_TRUE(hook_in_place(target, as_code(plus_2000)));
+    EXPECT_NE(kept_original, trampoline_before);
+    EXPECT_EQ(function(1), 2006) << "ours again, then the function's own code";
+
+    test::put(target, its_jump);  // a hook placed after ours
+    EXPECT_EQ(hook_put_back(target), hook_already_on);
+    EXPECT_EQ(std::vector<std::uint8_t>(target, target + 5), its_jump);
 }
 
 TEST(HookEngine, EnableAllOnAnEmptyTableIsDone) {

@@ -25,11 +25,11 @@ TEST(RenderKit, DetectsTheFirstLoadedApiInItsOrderAndReadsItsTable) {
         const char* expected;  // status, api, table size
     } cases[] = {
         {"d3d9.dll", "0 1 119\n"},
-        {"d3d10.dll dxgi.dll", "0 2 116\n"},
-        {"d3d11.dll", "0 3 205\n"},
+        {"d3d10.dll dxgi.dll", "0 2 117\n"},
+        {"d3d11.dll", "0 3 206\n"},
         {"opengl32.dll", "0 5 337\n"},
         {"opengl32.dll d3d11.dll d3d9.dll", "0 1 119\n"},
-        {"opengl32.dll d3d11.dll", "0 3 205\n"},
+        {"opengl32.dll d3d11.dll", "0 3 206\n"},
         {"d3d12.dll opengl32.dll", "-2 0 0\n"},
         {"", "-3 0 0\n"},
     };
@@ -40,7 +40,7 @@ TEST(RenderKit, DetectsTheFirstLoadedApiInItsOrderAndReadsItsTable) {
 
 // A game with several render libraries loaded gets each one's table.
 TEST(RenderKit, DetectsEachLoadedApiOnItsOwn) {
-    EXPECT_EQ(probe("each d3d9.dll opengl32.dll d3d11.dll"), "1:119 3:205 5:337 \n");
+    EXPECT_EQ(probe("each d3d9.dll opengl32.dll d3d11.dll"), "1:119 3:206 5:337 \n");
     EXPECT_EQ(probe("each opengl32.dll"), "5:337 \n");
 }
 
