@@ -5,13 +5,14 @@
 //                 [--load-module DLL]...
 //                 [--window-thread] [--mouse-storm FRAMES] [--render-late MS]
 //                 [--no-focus-window] [--unbind-targets] [--odd-state] [--pure-device]
-//                 [--count-device-calls] [--present1]
+//                 [--count-device-calls] [--present1] [--full-screen]
 //                 [--foreign-end-scene-patch] [--foreign-hook hot-patch|jump]
 //                 [--game-sound] [--game-tone HZ] [--system-commands] [--capture-mouse]
 //                 [--texture-scenes N] [--refuse-devices MS] [--plugin-late FRAMES]
 // --occupy-plugin-base takes the plug-in's preferred address first, so that
 // it is loaded (relocated) elsewhere.
-// API is d3d9 (the default), d3d10, d3d11, opengl or none. --size is the
+// API is d3d9 (the default), d3d10, d3d11, opengl, d3d8, d3d7 (Direct3D 7 on
+// DirectDraw 7) or none. --size is the
 // picture's (the back buffer's, 800x600 by default), --window-size the
 // window's client area, where the picture is shown stretched (OpenGL's
 // picture is always its window's).
@@ -26,14 +27,16 @@
 //                        window exists
 //   --no-focus-window    Direct3D 9: the device is made without a focus window
 //   --unbind-targets     Direct3D 10 and 11: no target is bound at Present
-//   --odd-state          Direct3D 9, 11 and OpenGL: unusual states in place at
-//                        Present, read back after it (host_odd_state.h)
-//   --pure-device        Direct3D 9: a pure device, whose GetTransform tells
-//                        nothing, as Windows' does (host_odd_state.h)
+//   --odd-state          Direct3D 9, 11, 8, 7 and OpenGL: unusual states in
+//                        place at Present, read back after it (host_odd_state.h)
+//   --pure-device        Direct3D 9 and 8: a pure device, whose getters tell
+//                        nothing, as Windows' do (host_odd_state.h)
 //   --count-device-calls Direct3D 9 and 11: what a hook of Present makes on the
 //                        device, counted (host_device_calls.h)
 //   --present1           Direct3D 10 and 11: the game presents with
 //                        IDXGISwapChain1::Present1, never with Present
+//   --full-screen        Direct3D 7: an exclusive full-screen flipping chain,
+//                        presented by Flip, in place of a Blt to the window
 //   --foreign-end-scene-patch   Direct3D 9: another tool has put a thunk that no
 //                        hooking engine can move in EndScene's place
 //   --foreign-hook FORM  Direct3D 9 and OpenGL: another program has hooked the

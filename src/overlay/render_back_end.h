@@ -69,6 +69,8 @@ extern const RenderBackEnd d3d9_back_end;
 extern const RenderBackEnd d3d10_back_end;
 extern const RenderBackEnd d3d11_back_end;
 extern const RenderBackEnd opengl_back_end;
+extern const RenderBackEnd d3d8_back_end;
+extern const RenderBackEnd d3d7_back_end;
 
 // The record of `api`; for an API without one, a record that describes no
 // frame and does nothing.

@@ -3,6 +3,7 @@
 #include <d3d10.h>
 #include <d3d11.h>
 #include <d3d9.h>
+#include <dxgi1_2.h>
 
 #include <array>
 #include <atomic>
@@ -26,7 +27,8 @@ constexpr std::uint16_t D3D9_END_SCENE = 42;
 constexpr std::uint16_t DXGI_PRESENT = 8;
 constexpr std::uint16_t OPENGL_SWAP_BUFFERS = 336;
 
-constexpr RenderApi DRAWABLE_APIS[] = {render_d3d9, render_d3d10, render_d3d11, render_opengl};
+constexpr RenderApi DRAWABLE_APIS[] = {render_d3d9, render_d3d10, render_d3d11, render_opengl,
+                                       render_d3d8, render_d3d7};
 constexpr RenderApi OTHER_APIS[] = {render_d3d12, render_vulkan};
 
 using PresentFunction = HRESULT(WINAPI*)(IDXGISwapChain*, UINT, UINT);
@@ -53,7 +55,7 @@ struct ApiBinding {
     bool given_up = false;
     int tries = 0;
 };
-std::array<ApiBinding, render_auto> bindings;
+std::array<ApiBinding, RENDER_API_COUNT> bindings;
 
 // Direct3D 9, render thread: the device whose Presents come through the
 // hook (the overlay then draws there, not at EndScene), and whether an
@@ -67,10 +69,16 @@ struct PlacedHook {
     void* target;
     void* detour;
 };
-std::array<PlacedHook, 16> placed_hooks;
+std::array<PlacedHook, 32> placed_hooks;
 std::atomic<std::size_t> placed_count{0};
 
 bool bind(RenderApi api, std::uint16_t index, void** original, void* detour) {
+    return bind_render_method(api, index, original, detour);
+}
+
+}  // namespace
+
+bool bind_render_method(RenderApi api, std::uint16_t index, void** original, void* detour) {
     if (render_kit_bind(api, index, original, detour) != kit_ok) {
         return false;
     }
@@ -82,6 +90,8 @@ bool bind(RenderApi api, std::uint16_t index, void** original, void* detour) {
     return true;
 }
 
+namespace {
+
 const char* render_api_name(RenderApi api) {
     switch (api) {
     case render_d3d9: return "Direct3D 9";
@@ -90,15 +100,10 @@ const char* render_api_name(RenderApi api) {
     case render_d3d12: return "Direct3D 12";
     case render_opengl: return "OpenGL";
     case render_vulkan: return "Vulkan";
+    case render_d3d8: return "Direct3D 8";
+    case render_d3d7: return "DirectDraw and Direct3D 7";
     default: return "none";
     }
-}
-
-bool report_binding(bool bound, const char* message) {
-    if (!bound) {
-        show_message_apart("ZYN", message);
-    }
-    return bound;
 }
 
 bool hook_api(RenderApi api) {
@@ -106,6 +111,8 @@ bool hook_api(RenderApi api) {
     case render_d3d9: return hook_d3d9();
     case render_d3d10: return hook_d3d10();
     case render_d3d11: return hook_d3d11();
+    case render_d3d8: return hook_d3d8();
+    case render_d3d7: return hook_d3d7();
     default: return hook_opengl();
     }
 }
@@ -152,6 +159,13 @@ bool hook_dxgi(RenderApi api, void** present_original, void* present_detour,
 }
 
 }  // namespace
+
+bool report_binding(bool bound, const char* message) {
+    if (!bound) {
+        show_message_apart("ZYN", message);
+    }
+    return bound;
+}
 
 void keep_render_hooks_in_place() {
     const std::size_t count = placed_count.load();
