@@ -37,6 +37,8 @@
 //   foreign-patch <the real EndScene> <the other tool's thunk now in its place>
 //   foreign-hook <calls through the other program's hooks>
 //   plugin-after-free <loaded|unloaded>
+//   wrapper <the most scenes begun between two presents> <indexed draws>
+//           what a d3d8.dll drawing with Direct3D 9 saw on its device (d3d8_on_d3d9.h)
 //   cursor-lost <x> <y: where a mouse step could not keep the cursor>
 // Exit codes: 0 done, 2 bad command line or script, 3 the game image, the
 // render API or the game's own sound cannot be set up, 4 the plug-in cannot be

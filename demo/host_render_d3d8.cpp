@@ -105,7 +105,17 @@ void d3d8_close(bool keep_old) {
     device = nullptr;
 }
 
+// A d3d8.dll that draws with Direct3D 9 (d3d8_on_d3d9.h) tells what its
+// Direct3D 9 device saw.
 void d3d8_report() {
+    using Counts = void(WINAPI*)(int*, int*);
+    if (auto counts = reinterpret_cast<Counts>(reinterpret_cast<void*>(
+            GetProcAddress(GetModuleHandleA("d3d8.dll"), "wrapper_counts")))) {
+        int scenes = 0;
+        int indexed_draws = 0;
+        counts(&scenes, &indexed_draws);
+        add_report({"wrapper", std::to_string(scenes), std::to_string(indexed_draws)});
+    }
     if (old_device) {
         const ULONG with_probe = old_device->AddRef();
         old_device->Release();

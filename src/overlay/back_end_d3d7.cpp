@@ -28,8 +28,11 @@ namespace {
 // IID_IDirectDraw7, spelled here so that the plug-in needs no GUID library.
 constexpr GUID DIRECT_DRAW_7 = {0x15e65ec0, 0x3b9c, 0x11d2, {0xb9, 0x2f, 0x00, 0x60, 0x97, 0x97, 0xea, 0x5b}};
 
-IDirect3DDevice7* device = nullptr;  // the one set up on; no reference held
+// The device set up on. No reference is held: the game may let go of it at
+// any time, so that nothing of it is touched but in its own frames.
+IDirect3DDevice7* device = nullptr;
 IDirectDrawSurface7* font_texture = nullptr;
+void* texture_owner = nullptr;  // the font texture's DirectDraw, for comparison only
 IDirectDrawSurface7* presented = nullptr;
 IDirect3DDevice7* scene_device = nullptr;
 ScreenTriangles triangles;
@@ -131,8 +134,19 @@ void release_font_texture() {
     if (font_texture) {
         font_texture->Release();
         font_texture = nullptr;
+        texture_owner = nullptr;
         ImGui::GetIO().Fonts->SetTexID(nullptr);
     }
+}
+
+// The DirectDraw that made the surface, as a pointer to compare.
+void* owner_of(IDirectDrawSurface7* surface) {
+    IUnknown* owner = nullptr;
+    if (FAILED(surface->GetDDInterface(reinterpret_cast<void**>(&owner))) || owner == nullptr) {
+        return nullptr;
+    }
+    owner->Release();
+    return owner;
 }
 
 // The texture formats the device samples: 32 bits with alpha where it has
@@ -215,6 +229,7 @@ bool make_font_texture() {
     }
     write_atlas_pixels(pixels, width, height, choice.layout, locked.lpSurface, locked.lPitch);
     font_texture->Unlock(nullptr);
+    texture_owner = owner_of(font_texture);
     ImGui::GetIO().Fonts->SetTexID(font_texture);
     return true;
 }
@@ -235,22 +250,25 @@ bool set_up(const FrameSource& source) {
     return true;
 }
 
+// The device may be gone already: only the font texture, which is the
+// DirectDraw's, is let go of.
 IUnknown* release(const FrameSource&) {
-    IDirect3DDevice7* released = device;
-    released->AddRef();
     release_font_texture();
     device = nullptr;
     presented = nullptr;
     ImGuiIO& io = ImGui::GetIO();
     io.BackendRendererName = nullptr;
     io.BackendFlags &= ~ImGuiBackendFlags_RendererHasVtxOffset;
-    return released;
+    return nullptr;
 }
 
 void invalidate() { release_font_texture(); }
 
+// A device made anew where the game's last one was may be on another
+// DirectDraw, whose surfaces the old texture is not one of.
 void new_frame() {
-    if (font_texture && font_texture->IsLost() == DDERR_SURFACELOST) {
+    if (font_texture && (font_texture->IsLost() == DDERR_SURFACELOST ||
+                         (presented && owner_of(presented) != texture_owner))) {
         release_font_texture();
     }
     if (font_texture == nullptr) {

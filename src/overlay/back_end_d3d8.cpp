@@ -23,7 +23,7 @@
 
 namespace {
 
-IDirect3DDevice8* device = nullptr;  // the one set up on; no reference held
+IDirect3DDevice8* device = nullptr;  // the one set up on, with a reference
 IDirect3DTexture8* font_texture = nullptr;
 DWORD game_state = 0;  // the state block, 0 for none
 IDirect3DDevice8* scene_device = nullptr;
@@ -153,6 +153,7 @@ bool describe(void* key, FrameSource& source) {
 
 bool set_up(const FrameSource& source) {
     device = static_cast<IDirect3DDevice8*>(source.device);
+    device->AddRef();
     ImGuiIO& io = ImGui::GetIO();
     io.BackendRendererName = "zyn_d3d8";
     io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
@@ -162,10 +163,9 @@ bool set_up(const FrameSource& source) {
 
 void invalidate() { release_device_objects(); }
 
-// The font texture holds a reference on the device: it may be the last.
+// The reference held may be the device's last.
 IUnknown* release(const FrameSource&) {
     IDirect3DDevice8* released = device;
-    released->AddRef();
     release_device_objects();
     device = nullptr;
     ImGuiIO& io = ImGui::GetIO();

@@ -124,12 +124,14 @@ def overlay_leaves_the_games_state(build, folder):
     """The game presents with unusual states in place (sRGB writes and back
     buffers, colour writes of one channel, texture transforms, a compute
     shader and a depth buffer bound, pixels to unpack from a bound buffer,
-    its own framebuffer bound), and on a pure Direct3D 9 device whose
-    GetTransform tells nothing: the control window looks as it does on a
-    plain device, and every state reads back after Present as the game set
-    it."""
+    its own framebuffer bound; under Direct3D 8 and 7 a texture, a vertex
+    format and a viewport of its own, fog, lighting and additive blending),
+    and on pure Direct3D 9 and 8 devices whose getters tell nothing: the
+    control window looks as it does on a plain device, and every state reads
+    back after Present as the game set it."""
     cases = [("d3d9", ["--odd-state"]), ("d3d9", ["--pure-device"]),
-             ("d3d11", ["--odd-state"]), ("opengl", ["--odd-state"])]
+             ("d3d11", ["--odd-state"]), ("opengl", ["--odd-state"]),
+             ("d3d8", ["--odd-state"]), ("d3d8", ["--pure-device"]), ("d3d7", ["--odd-state"])]
     plain = {}
     plain_image = {}
     for api, options in cases:
@@ -230,7 +232,7 @@ def the_toast_follows_a_resize(build, folder):
     runs; then the picture alone smaller again, in the larger window: the
     next track's toast shows in the new picture's bottom right corner, whole,
     on every render API (OpenGL's picture is always its window's)."""
-    for api in ["d3d9", "d3d10", "d3d11", "opengl"]:
+    for api in ["d3d9", "d3d10", "d3d11", "opengl", "d3d8", "d3d7"]:
         case = os.path.join(folder, api)
         for tone, name in [(330, "Band - Low"), (495, "Band - Mid"), (660, "Band - High")]:
             make_music(case, seconds=60, tone=tone, name=name)
@@ -265,7 +267,7 @@ def a_stretched_picture_takes_clicks_where_they_show(build, folder):
     def on_screen(point):
         return f"{point[0] * window[0] // 800} {point[1] * window[1] // 600}"
 
-    for api in ["d3d9", "d3d11"]:
+    for api in ["d3d9", "d3d11", "d3d8", "d3d7"]:
         case = os.path.join(folder, api)
         for tone, name in [(330, "Band - Low"), (495, "Band - Mid"), (660, "Band - High")]:
             make_music(case, seconds=120, tone=tone, name=name)
