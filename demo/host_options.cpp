@@ -51,6 +51,12 @@ Options parse_options(int argc, char** argv) {
             render_quirks.present1 = true;
         } else if (arg == "--full-screen") {
             render_quirks.full_screen = true;
+        } else if (arg == "--d3d-device") {
+            const std::string version = value();
+            render_quirks.d3d_device = version == "none" ? 0 : std::atoi(version.c_str());
+            if (version != "none" && version != "7" && version != "3" && version != "2") {
+                fail(2, "--d3d-device takes 7, 3, 2 or none");
+            }
         } else if (arg == "--count-device-calls") {
             count_device_calls = true;
         } else if (arg == "--foreign-end-scene-patch") {
@@ -94,7 +100,7 @@ Options parse_options(int argc, char** argv) {
                 "[--window-size WIDTHxHEIGHT] "
                 "[--load-module DLL]... [--window-thread] [--mouse-storm FRAMES] [--render-late MS] "
                 "[--no-focus-window] [--unbind-targets] [--odd-state] [--pure-device] "
-                "[--count-device-calls] [--present1] [--full-screen] "
+                "[--count-device-calls] [--present1] [--full-screen] [--d3d-device 7|3|2|none] "
                 "[--foreign-end-scene-patch] [--foreign-hook hot-patch|jump] "
                 "[--game-sound] [--game-tone HZ] [--system-commands] [--capture-mouse] [--texture-scenes N] "
                 "[--refuse-devices MS] [--plugin-late FRAMES]");
@@ -112,6 +118,10 @@ Options parse_options(int argc, char** argv) {
     if (render_quirks.pure_device && options.api != HostRenderApi::D3D9 &&
         options.api != HostRenderApi::D3D8) {
         fail(2, "--pure-device needs --api d3d9 or d3d8");
+    }
+    if (render_quirks.d3d_device != 7 &&
+        (options.api != HostRenderApi::D3D7 || render_quirks.odd_state)) {
+        fail(2, "--d3d-device needs --api d3d7, and no --odd-state");
     }
     if (render_quirks.full_screen &&
         (options.api != HostRenderApi::D3D7 || options.window_width != options.width ||

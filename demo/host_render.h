@@ -22,6 +22,7 @@ struct RenderQuirks {
     bool pure_device = false;      // Direct3D 9: a pure device (host_odd_state.h)
     bool present1 = false;         // Direct3D 10 and 11: IDXGISwapChain1::Present1, not Present
     bool full_screen = false;      // Direct3D 7: an exclusive full-screen flipping chain
+    int d3d_device = 7;            // Direct3D 7: the device's version, 3 or 2, or 0 for none
 };
 extern RenderQuirks render_quirks;
 

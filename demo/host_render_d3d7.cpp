@@ -1,11 +1,16 @@
 // Direct3D 7 on DirectDraw 7, as games of 1999 and 2000 draw: a device on a
 // back buffer, presented by a Blt into the primary surface through a clipper
 // on the window (windowed), or by a Flip of an exclusive full-screen flipping
-// chain (--full-screen).
+// chain (--full-screen). With --d3d-device 3 or 2 the game draws with an
+// older device on the same surfaces (IDirect3DDevice3 of Direct3D 6,
+// IDirect3DDevice2 of Direct3D 5), with --d3d-device none with DirectDraw
+// alone, as a 2D game does.
 #include <initguid.h>
 
 #include <ddraw.h>
 #include <d3d.h>
+
+#include <type_traits>
 
 #include "host_odd_state.h"
 #include "host_render.h"
@@ -19,6 +24,8 @@ IDirectDrawSurface7* primary = nullptr;
 IDirectDrawSurface7* back_buffer = nullptr;
 IDirect3D7* d3d = nullptr;
 IDirect3DDevice7* device = nullptr;
+IDirect3DDevice3* device3 = nullptr;
+IDirect3DDevice2* device2 = nullptr;
 int picture_width = 0;
 int picture_height = 0;
 // The first device the game let go of, kept by the host to count the
@@ -41,6 +48,30 @@ DDSURFACEDESC2 described(DWORD flags, DWORD caps) {
     return desc;
 }
 
+// An older device on the back buffer, through the interfaces of its time.
+template <typename D3D, typename Surface, typename Device>
+bool make_older_device(const GUID& d3d_id, const GUID& surface_id, Device*& made,
+                       std::string& error) {
+    D3D* older = nullptr;
+    Surface* surface = nullptr;
+    HRESULT result = E_FAIL;
+    if (SUCCEEDED(direct_draw->QueryInterface(d3d_id, reinterpret_cast<void**>(&older))) &&
+        SUCCEEDED(back_buffer->QueryInterface(surface_id, reinterpret_cast<void**>(&surface)))) {
+        if constexpr (std::is_same_v<Device, IDirect3DDevice3>) {
+            result = older->CreateDevice(IID_IDirect3DHALDevice, surface, &made, nullptr);
+        } else {
+            result = older->CreateDevice(IID_IDirect3DHALDevice, surface, &made);
+        }
+    }
+    let_go(surface);
+    let_go(older);
+    if (FAILED(result)) {
+        error = "the older device cannot be made";
+        return false;
+    }
+    return true;
+}
+
 // The back buffer (windowed) and the device on it, with a viewport over it.
 bool make_device(std::string& error) {
     if (!render_quirks.full_screen) {
@@ -54,6 +85,14 @@ bool make_device(std::string& error) {
             return false;
         }
     }
+    switch (render_quirks.d3d_device) {
+    case 3: return make_older_device<IDirect3D3, IDirectDrawSurface4>(
+                IID_IDirect3D3, IID_IDirectDrawSurface4, device3, error);
+    case 2: return make_older_device<IDirect3D2, IDirectDrawSurface>(
+                IID_IDirect3D2, IID_IDirectDrawSurface, device2, error);
+    case 0: return true;
+    default: break;
+    }
     if (FAILED(d3d->CreateDevice(IID_IDirect3DHALDevice, back_buffer, &device))) {
         error = "IDirect3D7::CreateDevice failed";
         return false;
@@ -62,6 +101,21 @@ bool make_device(std::string& error) {
                        static_cast<DWORD>(picture_height), 0.0f, 1.0f};
     device->SetViewport(&whole);
     return true;
+}
+
+// The back buffer's pixel for the colour, by its format's masks.
+DWORD pixel_of(const std::uint8_t rgb[3]) {
+    DDPIXELFORMAT format{};
+    format.dwSize = sizeof format;
+    back_buffer->GetPixelFormat(&format);
+    auto place = [](std::uint8_t value, DWORD mask) {
+        if (mask == 0) return DWORD{0};
+        int shift = 0;
+        while (((mask >> shift) & 1) == 0) ++shift;
+        return (static_cast<DWORD>(value) * (mask >> shift) / 255) << shift;
+    };
+    return place(rgb[0], format.dwRBitMask) | place(rgb[1], format.dwGBitMask) |
+           place(rgb[2], format.dwBBitMask);
 }
 
 // The picture as presented: the windowed back buffer keeps it after the Blt;
@@ -105,6 +159,8 @@ bool read_picture(Picture& picture) {
 void release_device() {
     release_odd_state_d3d7();
     let_go(device);
+    let_go(device3);
+    let_go(device2);
     if (!render_quirks.full_screen) {
         let_go(back_buffer);
     }
@@ -159,7 +215,8 @@ bool d3d7_open(HWND window, int width, int height, std::string& error) {
         primary->SetClipper(clipper);
         clipper->Release();
     }
-    if (FAILED(direct_draw->QueryInterface(IID_IDirect3D7, reinterpret_cast<void**>(&d3d)))) {
+    if (render_quirks.d3d_device == 7 &&
+        FAILED(direct_draw->QueryInterface(IID_IDirect3D7, reinterpret_cast<void**>(&d3d)))) {
         error = "no Direct3D 7";
         return false;
     }
@@ -211,12 +268,28 @@ bool d3d7_frame(const std::uint8_t rgb[3], Picture* picture) {
     if (render_quirks.odd_state) {
         prepare_clear_d3d7(device, picture_width, picture_height);
     }
-    device->Clear(0, nullptr, D3DCLEAR_TARGET, RGBA_MAKE(rgb[0], rgb[1], rgb[2], 255), 1.0f, 0);
+    if (device) {
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, RGBA_MAKE(rgb[0], rgb[1], rgb[2], 255), 1.0f,
+                      0);
+    } else {
+        DDBLTFX fill{};
+        fill.dwSize = sizeof fill;
+        fill.dwFillColor = pixel_of(rgb);
+        back_buffer->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fill);
+    }
     if (render_quirks.odd_state) {
         set_odd_state_d3d7(device, direct_draw);
     }
-    device->BeginScene();
-    device->EndScene();
+    if (device) {
+        device->BeginScene();
+        device->EndScene();
+    } else if (device3) {
+        device3->BeginScene();
+        device3->EndScene();
+    } else if (device2) {
+        device2->BeginScene();
+        device2->EndScene();
+    }
     HRESULT presented = DD_OK;
     if (render_quirks.full_screen) {
         presented = primary->Flip(nullptr, DDFLIP_WAIT);

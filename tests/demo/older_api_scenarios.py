@@ -12,9 +12,9 @@ import os
 import shutil
 import sys
 
-from scenario_support import (CLEAR_COLOUR, MENU_BAR, captured_sound, check, frequency,
-                              loud_part, make_tone, pixel, read_png, run_host, run_scenarios,
-                              text_lines, tones_in_turn)
+from scenario_support import (CLEAR_COLOUR, GRID, MENU_BAR, captured_sound, check,
+                              clear_everywhere, frequency, loud_part, make_tone, pixel, read_png,
+                              run_host, run_scenarios, text_lines, tones_in_turn)
 
 TRACKS = [(330, "Band - Low"), (495, "Band - Mid"), (660, "Band - High")]
 
@@ -177,8 +177,50 @@ def a_d3d8_game_through_a_wrapper_to_d3d9(build, folder):
           "the Playlist differs from the one drawn without the wrapper", run)
 
 
+# The device the game draws with, and the start of the log line that tells
+# why there is no control window.
+NO_CONTROL_WINDOW = [
+    ("none", "DirectDraw presents pictures that no Direct3D device draws (a 2D game): no "
+             "control window, the music plays"),
+    ("3", "Direct3D device: IDirect3DDevice3, older than the Direct3D 7 the overlay draws "
+          "into: no control window, the music plays"),
+    ("2", "Direct3D device: IDirect3DDevice2, older than the Direct3D 7 the overlay draws "
+          "into: no control window, the music plays"),
+]
+
+
+def music_where_directdraw_has_no_control_window(build, folder):
+    """A DirectDraw game with no Direct3D device (a 2D game), and games on the
+    older IDirect3DDevice3 and IDirect3DDevice2: the music plays, F11 draws
+    nothing, no message box comes, and the log says why there is no control
+    window."""
+    for device, reason in NO_CONTROL_WINDOW:
+        what = f"Direct3D device {device}"
+        case = os.path.join(folder, device)
+        os.makedirs(os.path.join(case, "Music"))
+        make_tone(os.path.join(case, "Music", "Band - Song.wav"), 30, 440)
+        capture = os.path.join(case, "audio.raw")
+        run = run_host(build, case, f"""
+            wait until tone 440
+            wait until captured 1000 ms
+            wait until file zyn.x86.log {reason}
+            press F11
+            wait 30 frames
+            screenshot nothing.png
+        """, options=["--api", "d3d7", "--d3d-device", device], game=None,
+                       env={"ZYN_AUDIO_CAPTURE": capture})
+        started(run, what)
+        check(not [line for line in log_lines(case) if "Overlay renderer" in line],
+              f"{what}: an overlay renderer was set up", run)
+        check(clear_everywhere(read_png(os.path.join(case, "nothing.png")), GRID + MENU_BAR),
+              f"{what}: something was drawn", run)
+        music = loud_part(captured_sound(capture))
+        check(len(music) > 44100 and abs(frequency(music) - 440) < 20,
+              f"{what}: the music was not heard", run)
+
+
 SCENARIOS = [control_window_on_d3d8, control_window_on_d3d7, control_window_on_full_screen_d3d7,
-             a_d3d8_game_through_a_wrapper_to_d3d9]
+             a_d3d8_game_through_a_wrapper_to_d3d9, music_where_directdraw_has_no_control_window]
 
 if __name__ == "__main__":
     sys.exit(run_scenarios(SCENARIOS))
