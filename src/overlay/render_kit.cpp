@@ -64,10 +64,10 @@ RenderApi render_kit_loaded_api() {
     if (loaded("d3d10.dll") && loaded("dxgi.dll")) return render_d3d10;
     if (loaded("d3d11.dll")) return render_d3d11;
     if (loaded("d3d12.dll")) return render_d3d12;
-    if (loaded("opengl32.dll")) return render_opengl;
-    if (loaded("vulkan-1.dll")) return render_vulkan;
     if (loaded("d3d8.dll")) return render_d3d8;
     if (loaded("ddraw.dll")) return render_d3d7;
+    if (loaded("opengl32.dll")) return render_opengl;
+    if (loaded("vulkan-1.dll")) return render_vulkan;
     return render_none;
 }
 

@@ -51,8 +51,9 @@ enum RenderKitStatus : std::int32_t {
 
 // Reads the method table of `api`, once per API, from throwaway devices made
 // with its module. With render_auto the first of d3d9.dll, d3d10.dll (with
-// dxgi.dll), d3d11.dll, d3d12.dll, opengl32.dll, vulkan-1.dll, d3d8.dll,
-// ddraw.dll loaded in the process is taken. The module is loaded once more first, which waits until a
+// dxgi.dll), d3d11.dll, d3d12.dll, d3d8.dll, ddraw.dll, opengl32.dll,
+// vulkan-1.dll loaded in the process is taken (Wine's Direct3D modules load
+// opengl32.dll). The module is loaded once more first, which waits until a
 // load under way on another thread has finished its initialisation, and stays
 // loaded: its code is about to be hooked. A refused device is not remembered,
 // so that the next call tries again. Brings the hooking engine up too.
