@@ -8,7 +8,10 @@
 // What the overlay cannot draw into is told of in the log, and its music
 // plays from its first picture: a game whose pictures no Direct3D device
 // draws (a 2D game), and the older devices (IDirect3DDevice3 and 2), whose
-// EndScene is hooked to be told apart.
+// EndScene is hooked to be told apart. Until a Direct3D 7 device has drawn,
+// the presents that a wrapper makes inside the game's (with Direct3D 9 or
+// 11, say) are not the wrapper's own frames but the only ones the overlay
+// can draw into: they are not marked as a render library's.
 #include <ddraw.h>
 #include <d3d.h>
 
@@ -123,9 +126,13 @@ HRESULT WINAPI flip_detour(IDirectDrawSurface7* front, IDirectDrawSurface7* targ
             return back;
         });
     }
-    PresentUnderWay under_way;
     using Flip = HRESULT(WINAPI*)(IDirectDrawSurface7*, IDirectDrawSurface7*, DWORD);
-    return reinterpret_cast<Flip>(flip_original)(front, target, flags);
+    const auto flip = reinterpret_cast<Flip>(flip_original);
+    if (!device_seen) {
+        return flip(front, target, flags);
+    }
+    PresentUnderWay under_way;
+    return flip(front, target, flags);
 }
 
 // A Blt into the primary surface presents its source. Other Blts (a game's
@@ -145,11 +152,14 @@ HRESULT WINAPI blt_detour(IDirectDrawSurface7* target, RECT* target_rect,
             return source;
         });
     }
-    PresentUnderWay under_way;
     using Blt = HRESULT(WINAPI*)(IDirectDrawSurface7*, RECT*, IDirectDrawSurface7*, RECT*, DWORD,
                                  DDBLTFX*);
-    return reinterpret_cast<Blt>(blt_original)(target, target_rect, source, source_rect, flags,
-                                               effects);
+    const auto blt = reinterpret_cast<Blt>(blt_original);
+    if (!device_seen) {
+        return blt(target, target_rect, source, source_rect, flags, effects);
+    }
+    PresentUnderWay under_way;
+    return blt(target, target_rect, source, source_rect, flags, effects);
 }
 
 template <int Version>
