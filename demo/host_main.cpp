@@ -37,6 +37,7 @@
 //   foreign-patch <the real EndScene> <the other tool's thunk now in its place>
 //   foreign-hook <calls through the other program's hooks>
 //   plugin-after-free <loaded|unloaded>
+//   refused <frames a new device was refused, with --exclusive (host_exclusive.h)>
 //   wrapper <the most scenes begun between two presents> <indexed draws>
 //           what a d3d8.dll drawing with Direct3D 9 saw on its device (d3d8_on_d3d9.h)
 //   cursor-lost <x> <y: where a mouse step could not keep the cursor>
@@ -55,6 +56,7 @@
 #include "game_image.h"
 #include "host_app_command.h"
 #include "host_capture.h"
+#include "host_exclusive.h"
 #include "host_foreign_patch.h"
 #include "host_frame_clock.h"
 #include "host_game_sound.h"
@@ -252,6 +254,7 @@ int main(int argc, char** argv) {
     }
     watch_window_procedure(window, game_window_procedure);
     bool rendering = !render_late && !refuse_devices;
+    bool awaiting_device = false;  // --exclusive: a new device, once the old one is gone
     if (options.mouse_storm_frames > 0) {
         start_mouse_storm(window);
     }
@@ -343,6 +346,12 @@ int main(int argc, char** argv) {
                 add_report({"reset", hex(static_cast<std::uint32_t>(reset_renderer(options.api)))});
                 break;
             case StepKind::RecreateDevice:
+                if (exclusive_devices) {
+                    // Everything let go of; the new one is made once it may be.
+                    close_renderer(options.api, false);
+                    awaiting_device = true;
+                    break;
+                }
                 close_renderer(options.api, true);
                 if (!open_renderer(options.api, window, options.width, options.height, error)) {
                     render_failed();
@@ -408,9 +417,19 @@ int main(int argc, char** argv) {
                 add_report({"render", options.api_name, "ok"});
             }
         }
+        if (awaiting_device) {
+            if (exclusive_object_alive()) {
+                note_refused_frame();
+            } else if (open_renderer(options.api, window, options.width, options.height, error)) {
+                awaiting_device = false;
+            } else {
+                render_failed();
+            }
+        }
         Picture picture;
         const bool read_back = !pending_screenshot.empty() || wait_needs_picture(wait);
-        const bool presented = render_frame(rendering ? options.api : HostRenderApi::None,
+        const bool presented = render_frame(rendering && !awaiting_device ? options.api
+                                                                          : HostRenderApi::None,
                                             CLEAR_COLOUR, read_back ? &picture : nullptr);
         if (!pending_screenshot.empty()) {
             const bool saved = presented && write_png(pending_screenshot, picture.width,

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "host_device_calls.h"
+#include "host_exclusive.h"
 #include "host_game_window.h"
 #include "host_report.h"
 #include "host_texture_scenes.h"
@@ -51,6 +52,8 @@ Options parse_options(int argc, char** argv) {
             render_quirks.present1 = true;
         } else if (arg == "--full-screen") {
             render_quirks.full_screen = true;
+        } else if (arg == "--exclusive") {
+            exclusive_devices = true;
         } else if (arg == "--d3d-device") {
             const std::string version = value();
             render_quirks.d3d_device = version == "none" ? 0 : std::atoi(version.c_str());
@@ -100,7 +103,7 @@ Options parse_options(int argc, char** argv) {
                 "[--window-size WIDTHxHEIGHT] "
                 "[--load-module DLL]... [--window-thread] [--mouse-storm FRAMES] [--render-late MS] "
                 "[--no-focus-window] [--unbind-targets] [--odd-state] [--pure-device] "
-                "[--count-device-calls] [--present1] [--full-screen] [--d3d-device 7|3|2|none] "
+                "[--count-device-calls] [--present1] [--full-screen] [--exclusive] [--d3d-device 7|3|2|none] "
                 "[--foreign-end-scene-patch] [--foreign-hook hot-patch|jump] "
                 "[--game-sound] [--game-tone HZ] [--system-commands] [--capture-mouse] [--texture-scenes N] "
                 "[--refuse-devices MS] [--plugin-late FRAMES]");
@@ -122,6 +125,10 @@ Options parse_options(int argc, char** argv) {
     if (render_quirks.d3d_device != 7 &&
         (options.api != HostRenderApi::D3D7 || render_quirks.odd_state)) {
         fail(2, "--d3d-device needs --api d3d7, and no --odd-state");
+    }
+    if (exclusive_devices && options.api != HostRenderApi::D3D8 &&
+        !(options.api == HostRenderApi::D3D7 && render_quirks.full_screen)) {
+        fail(2, "--exclusive needs --api d3d8, or --api d3d7 with --full-screen");
     }
     if (render_quirks.full_screen &&
         (options.api != HostRenderApi::D3D7 || options.window_width != options.width ||

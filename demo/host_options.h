@@ -6,7 +6,7 @@
 //                 [--window-thread] [--mouse-storm FRAMES] [--render-late MS]
 //                 [--no-focus-window] [--unbind-targets] [--odd-state] [--pure-device]
 //                 [--count-device-calls] [--present1] [--full-screen]
-//                 [--d3d-device 7|3|2|none]
+//                 [--exclusive] [--d3d-device 7|3|2|none]
 //                 [--foreign-end-scene-patch] [--foreign-hook hot-patch|jump]
 //                 [--game-sound] [--game-tone HZ] [--system-commands] [--capture-mouse]
 //                 [--texture-scenes N] [--refuse-devices MS] [--plugin-late FRAMES]
@@ -38,6 +38,9 @@
 //                        IDXGISwapChain1::Present1, never with Present
 //   --full-screen        Direct3D 7: an exclusive full-screen flipping chain,
 //                        presented by Flip, in place of a Blt to the window
+//   --exclusive          Direct3D 8, and 7 with --full-screen: a new device or
+//                        DirectDraw is refused while the old one lives, as a
+//                        full-screen one is (host_exclusive.h)
 //   --d3d-device V       Direct3D 7: the game draws with IDirect3DDevice3 (V 3)
 //                        or IDirect3DDevice2 (V 2) on DirectDraw's surfaces, or
 //                        with DirectDraw alone (none), a 2D game

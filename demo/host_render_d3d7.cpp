@@ -12,6 +12,7 @@
 
 #include <type_traits>
 
+#include "host_exclusive.h"
 #include "host_odd_state.h"
 #include "host_render.h"
 #include "host_report.h"
@@ -178,6 +179,9 @@ bool d3d7_open(HWND window, int width, int height, std::string& error) {
         return false;
     }
     direct_draw = static_cast<IDirectDraw7*>(made);
+    if (exclusive_devices) {
+        watch_exclusive_object(direct_draw);
+    }
     device_window = window;
     picture_width = width;
     picture_height = height;
@@ -249,7 +253,9 @@ void d3d7_close(bool keep_old) {
     let_go(back_buffer);
     let_go(d3d);
     let_go(primary);
-    if (render_quirks.full_screen) {
+    // A game that lets go of its DirectDraw leaves the exclusive mode with
+    // it; this one leaves it first, unless it is one that does not.
+    if (render_quirks.full_screen && !exclusive_devices) {
         direct_draw->RestoreDisplayMode();
         direct_draw->SetCooperativeLevel(device_window, DDSCL_NORMAL);
     }

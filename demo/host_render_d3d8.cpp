@@ -1,5 +1,6 @@
 #include <d3d8.h>
 
+#include "host_exclusive.h"
 #include "host_odd_state.h"
 #include "host_render.h"
 #include "host_report.h"
@@ -76,6 +77,9 @@ bool d3d8_open(HWND window, int width, int height, std::string& error) {
     device_params = params;
     if (render_quirks.pure_device) {
         make_device_pure_d3d8(device);
+    }
+    if (exclusive_devices) {
+        watch_exclusive_object(device);
     }
     return true;
 }

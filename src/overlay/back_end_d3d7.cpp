@@ -9,7 +9,11 @@
 // - the font texture is a DirectDraw surface of the overlay's own, in a
 //   format the device takes, kept by Direct3D's texture manager where it can
 //   be; a texture that the player's Alt+Tab or a mode change lost is made
-//   anew.
+//   anew;
+// - it holds references on its DirectDraw, and once the game has let go of
+//   that they are all that is left: the overlay lets go of them too, so
+//   that the game's next DirectDraw gets the exclusive full-screen mode,
+//   which Windows refuses while the old one lives.
 #include "overlay/back_end_d3d7.h"
 
 #include <ddraw.h>
@@ -19,6 +23,7 @@
 #include <utility>
 
 #include "overlay/game_window.h"
+#include "overlay/overlay_device.h"
 #include "overlay/render_back_end.h"
 #include "overlay/screen_triangles.h"
 #include "startup/log.h"
@@ -32,7 +37,12 @@ constexpr GUID DIRECT_DRAW_7 = {0x15e65ec0, 0x3b9c, 0x11d2, {0xb9, 0x2f, 0x00, 0
 // any time, so that nothing of it is touched but in its own frames.
 IDirect3DDevice7* device = nullptr;
 IDirectDrawSurface7* font_texture = nullptr;
-void* texture_owner = nullptr;  // the font texture's DirectDraw, for comparison only
+// The font texture's DirectDraw, for comparison only, the references on it
+// that the texture holds, and whether they are being counted (by an AddRef
+// and a Release) on this thread.
+IDirectDraw7* texture_owner = nullptr;
+ULONG references_held = 0;
+thread_local bool counting = false;
 IDirectDrawSurface7* presented = nullptr;
 IDirect3DDevice7* scene_device = nullptr;
 ScreenTriangles triangles;
@@ -132,21 +142,36 @@ void set_drawing_state(const ImDrawData* data) {
 
 void release_font_texture() {
     if (font_texture) {
+        texture_owner = nullptr;
+        references_held = 0;
         font_texture->Release();
         font_texture = nullptr;
-        texture_owner = nullptr;
         ImGui::GetIO().Fonts->SetTexID(nullptr);
     }
 }
 
+ULONG references_now(IDirectDraw7* draw) {
+    counting = true;
+    const ULONG now = draw->AddRef() - 1;
+    draw->Release();
+    counting = false;
+    return now;
+}
+
 // The DirectDraw that made the surface, as a pointer to compare.
-void* owner_of(IDirectDrawSurface7* surface) {
+IDirectDraw7* owner_of(IDirectDrawSurface7* surface) {
     IUnknown* owner = nullptr;
-    if (FAILED(surface->GetDDInterface(reinterpret_cast<void**>(&owner))) || owner == nullptr) {
-        return nullptr;
+    IDirectDraw7* draw = nullptr;
+    if (SUCCEEDED(surface->GetDDInterface(reinterpret_cast<void**>(&owner))) && owner) {
+        owner->QueryInterface(DIRECT_DRAW_7, reinterpret_cast<void**>(&draw));
+        counting = true;
+        owner->Release();
+        if (draw) {
+            draw->Release();
+        }
+        counting = false;
     }
-    owner->Release();
-    return owner;
+    return draw;
 }
 
 // The texture formats the device samples: 32 bits with alpha where it has
@@ -209,6 +234,7 @@ bool make_font_texture() {
     constexpr std::pair<DWORD, DWORD> PLACES[] = {{DDSCAPS_TEXTURE, DDSCAPS2_TEXTUREMANAGE},
                                                   {DDSCAPS_TEXTURE | DDSCAPS_VIDEOMEMORY, 0},
                                                   {DDSCAPS_TEXTURE | DDSCAPS_SYSTEMMEMORY, 0}};
+    const ULONG before = references_now(draw);
     for (const auto& [caps, caps2] : PLACES) {
         desc.ddsCaps.dwCaps = caps;
         desc.ddsCaps.dwCaps2 = caps2;
@@ -217,6 +243,7 @@ bool make_font_texture() {
         }
         font_texture = nullptr;
     }
+    const ULONG after = references_now(draw);
     draw->Release();
     if (font_texture == nullptr) {
         return false;
@@ -230,6 +257,7 @@ bool make_font_texture() {
     write_atlas_pixels(pixels, width, height, choice.layout, locked.lpSurface, locked.lPitch);
     font_texture->Unlock(nullptr);
     texture_owner = owner_of(font_texture);
+    references_held = after - before;
     ImGui::GetIO().Fonts->SetTexID(font_texture);
     return true;
 }
@@ -333,5 +361,18 @@ const RenderBackEnd d3d7_back_end = {
 };
 
 void d3d7_present_from(IDirectDrawSurface7* surface) { presented = surface; }
+
+ULONG d3d7_direct_draw_released(IDirectDraw7* released, ULONG left) {
+    if (released != texture_owner || counting || (left != 0 && left != references_held)) {
+        return left;
+    }
+    if (left == 0) {
+        texture_owner = nullptr;  // gone, with no reference of the texture's on it
+    }
+    if (IUnknown* last = overlay_device_gone(device)) {
+        last->Release();
+    }
+    return 0;
+}
 
 IDirect3DDevice7* d3d7_device_in_overlay_scene() { return scene_device; }

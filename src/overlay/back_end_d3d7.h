@@ -8,8 +8,11 @@
 //   run_overlay_frame(device);
 #pragma once
 
+#include <windows.h>
+
 struct IDirect3DDevice7;
 struct IDirectDrawSurface7;
+struct IDirectDraw7;
 
 // The surface that the frame about to be drawn presents. Set by the hooks
 // before each overlay frame, on the thread that presents; no reference is
@@ -19,3 +22,9 @@ void d3d7_present_from(IDirectDrawSurface7* surface);
 // The device whose own scene is under way, for the EndScene hook to let
 // through; null at other times.
 IDirect3DDevice7* d3d7_device_in_overlay_scene();
+
+// After a Release of `draw` that left `left` references: where the game has
+// let go of the DirectDraw of the overlay's font texture, and those left are
+// the texture's, the overlay lets go of it and the DirectDraw goes now. What
+// is left then. From the Release hook, any thread.
+ULONG d3d7_direct_draw_released(IDirectDraw7* draw, ULONG left);

@@ -8,7 +8,12 @@
 //   applied around each draw: nothing is read with the device's getters,
 //   which a pure device refuses;
 // - the font texture is in the managed pool; it and the state block are
-//   dropped before a reset and made again by the next frame that draws.
+//   dropped before a reset and made again by the next frame that draws;
+// - no reference of its own is held on the game's device: the font texture
+//   holds those its device gives every resource, and once the game has let
+//   go of the device they are all that is left, so the overlay lets go of
+//   them too. A full-screen game that makes its device anew gets its new
+//   one, which Windows refuses while the old one lives.
 #include "overlay/back_end_d3d8.h"
 
 #include <d3d8.h>
@@ -17,28 +22,48 @@
 #include <utility>
 
 #include "overlay/game_window.h"
+#include "overlay/overlay_device.h"
 #include "overlay/render_back_end.h"
 #include "overlay/screen_triangles.h"
 #include "startup/log.h"
 
 namespace {
 
-IDirect3DDevice8* device = nullptr;  // the one set up on, with a reference
+IDirect3DDevice8* device = nullptr;  // the one set up on
 IDirect3DTexture8* font_texture = nullptr;
+// The references on the device that the font texture holds, and whether
+// they are being counted (by an AddRef and a Release) on this thread.
+ULONG references_held = 0;
+thread_local bool counting = false;
 DWORD game_state = 0;  // the state block, 0 for none
 IDirect3DDevice8* scene_device = nullptr;
 ScreenTriangles triangles;
 
-void release_device_objects() {
+void release_font_texture() {
     if (font_texture) {
+        references_held = 0;
         font_texture->Release();
         font_texture = nullptr;
         ImGui::GetIO().Fonts->SetTexID(nullptr);
     }
+}
+
+// The state block first: the font texture may hold the device's last
+// references.
+void release_device_objects() {
     if (game_state != 0 && device != nullptr) {
         device->DeleteStateBlock(game_state);
         game_state = 0;
     }
+    release_font_texture();
+}
+
+ULONG references_now() {
+    counting = true;
+    const ULONG now = device->AddRef() - 1;
+    device->Release();
+    counting = false;
+    return now;
 }
 
 // 32-bit texels where the device has them, else 16-bit ones.
@@ -49,6 +74,7 @@ bool make_font_texture() {
     ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
     constexpr std::pair<D3DFORMAT, AtlasFormat> FORMATS[] = {
         {D3DFMT_A8R8G8B8, AtlasFormat::argb8888}, {D3DFMT_A4R4G4B4, AtlasFormat::argb4444}};
+    const ULONG before = references_now();
     for (const auto& [format, layout] : FORMATS) {
         if (SUCCEEDED(device->CreateTexture(width, height, 1, 0, format, D3DPOOL_MANAGED,
                                             &font_texture))) {
@@ -61,6 +87,7 @@ bool make_font_texture() {
             write_atlas_pixels(pixels, width, height, layout, locked.pBits, locked.Pitch);
             font_texture->UnlockRect(0);
             ImGui::GetIO().Fonts->SetTexID(font_texture);
+            references_held = references_now() - before;
             return true;
         }
     }
@@ -153,7 +180,6 @@ bool describe(void* key, FrameSource& source) {
 
 bool set_up(const FrameSource& source) {
     device = static_cast<IDirect3DDevice8*>(source.device);
-    device->AddRef();
     ImGuiIO& io = ImGui::GetIO();
     io.BackendRendererName = "zyn_d3d8";
     io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
@@ -163,26 +189,28 @@ bool set_up(const FrameSource& source) {
 
 void invalidate() { release_device_objects(); }
 
-// The reference held may be the device's last.
+// The font texture may hold the device's last references: the caller takes
+// one, to let go of with no lock held. A device already gone is not touched.
 IUnknown* release(const FrameSource&) {
     IDirect3DDevice8* released = device;
-    release_device_objects();
+    if (released) {
+        released->AddRef();
+        release_device_objects();
+    } else {
+        release_font_texture();  // its device went with no reference of it
+    }
     device = nullptr;
+    game_state = 0;
     ImGuiIO& io = ImGui::GetIO();
     io.BackendRendererName = nullptr;
     io.BackendFlags &= ~ImGuiBackendFlags_RendererHasVtxOffset;
     return released;
 }
 
-void fonts_changed() {
-    if (font_texture) {
-        font_texture->Release();
-        font_texture = nullptr;
-    }
-}
+void fonts_changed() { release_font_texture(); }
 
 void new_frame() {
-    if (font_texture == nullptr) {
+    if (font_texture == nullptr && device != nullptr) {
         make_font_texture();
     }
 }
@@ -265,6 +293,21 @@ bool d3d8_renders_into_back_buffer(IDirect3DDevice8* on) {
         target->Release();
     }
     return same;
+}
+
+ULONG d3d8_device_released(IDirect3DDevice8* released, ULONG left) {
+    if (released != device || counting) {
+        return left;
+    }
+    if (left == 0) {
+        device = nullptr;  // gone, with no reference of the overlay's on it
+    } else if (left != references_held) {
+        return left;
+    }
+    if (IUnknown* last = overlay_device_gone(released)) {
+        last->Release();
+    }
+    return 0;
 }
 
 void render_d3d8_in_scene(void* on, ImDrawData* draw_data) {

@@ -8,6 +8,8 @@
 //       run_overlay_frame(device, render_d3d8_in_scene);
 #pragma once
 
+#include <windows.h>
+
 #include <imgui.h>
 
 struct IDirect3DDevice8;
@@ -22,3 +24,9 @@ bool d3d8_renders_into_back_buffer(IDirect3DDevice8* device);
 
 // Draws into the scene under way, whatever its target.
 void render_d3d8_in_scene(void* device, ImDrawData* draw_data);
+
+// After a Release of `device` that left `left` references: where the game
+// has let go of the overlay's device, and those left are the overlay's, the
+// overlay lets go of them and the device goes now; a device gone is
+// forgotten. What is left then. From the Release hook, any thread.
+ULONG d3d8_device_released(IDirect3DDevice8* device, ULONG left);

@@ -214,6 +214,20 @@ void overlay_window_destroyed(HWND window) {
     window_lost = true;
 }
 
+IUnknown* overlay_device_gone(void* device) {
+    std::lock_guard hold(dear_imgui_lock);
+    if (device == nullptr || current.device != device) {
+        return nullptr;
+    }
+    overlay_ready = false;
+    IUnknown* last = release_render_back_end();
+    std::lock_guard hold_source(source_lock);
+    current_key = nullptr;
+    waiting_key = nullptr;
+    current_presented = false;
+    return last;
+}
+
 ImDrawData* build_overlay_frame(void* key) {
     if (!overlay_ready.load()) {
         return nullptr;

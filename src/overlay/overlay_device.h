@@ -66,6 +66,13 @@ bool overlay_frame_due();
 // back end lets go of it, and the next source that presents is taken.
 void overlay_window_destroyed(HWND window);
 
+// The game has let go of the overlay's device (`device` as its source names
+// it), and all that is left of it is the overlay's: the back end lets go of
+// it, and the next source that presents is taken, as after a device made
+// anew. The reference to release once no lock is held, or null. Any thread;
+// nothing for another device.
+IUnknown* overlay_device_gone(void* device);
+
 // Dear ImGui's frame for the control window and the toast, laid out in the
 // picture that the frame `key` presents, under the lock; the draw data to
 // render, or null when there is nothing to draw or the overlay was let go of

@@ -3,7 +3,8 @@
 // (windowed); neither call names a device. So IDirect3DDevice7::EndScene
 // notes the device whose scene ended, and the next present of a primary
 // surface draws the overlay with it, into the surface shown, once: each
-// scene's end is drawn over at one present at most.
+// scene's end is drawn over at one present at most. IDirectDraw7::Release
+// tells the back end when the game has let go of its DirectDraw.
 //
 // What the overlay cannot draw into is told of in the log, and its music
 // plays from its first picture: a game whose pictures no Direct3D device
@@ -33,6 +34,7 @@ constexpr std::uint16_t SURFACE_FLIP = 11;
 constexpr std::uint16_t D3D7_END_SCENES[] = {49 + 6, 98 + 6};  // FPU set up, preserved
 constexpr std::uint16_t D3D3_END_SCENE = 147 + 10;
 constexpr std::uint16_t D3D2_END_SCENE = 189 + 11;
+constexpr std::uint16_t DIRECT_DRAW_RELEASE = 222;
 
 // Pictures presented with no Direct3D device at work, after which the log
 // tells of a 2D game: a 3D game's first pictures (a black screen, a logo)
@@ -44,6 +46,7 @@ void* flip_original = nullptr;
 void* end_scene_originals[2] = {};
 void* d3d3_end_scene_original = nullptr;
 void* d3d2_end_scene_original = nullptr;
+void* release_original = nullptr;
 
 // Render thread: the device whose scene ended since the last present.
 IDirect3DDevice7* scene_device = nullptr;
@@ -173,6 +176,11 @@ HRESULT WINAPI end_scene_detour_older(IUnknown* device) {
     return reinterpret_cast<HRESULT(WINAPI*)(IUnknown*)>(original)(device);
 }
 
+ULONG WINAPI release_detour(IDirectDraw7* draw) {
+    const ULONG left = reinterpret_cast<ULONG(WINAPI*)(IDirectDraw7*)>(release_original)(draw);
+    return d3d7_direct_draw_released(draw, left);
+}
+
 // Where the kit's table has the method and it is not hooked already (the
 // two device tables may share one).
 void bind_if_there(std::uint16_t index, void** original, void* detour) {
@@ -205,6 +213,8 @@ bool hook_d3d7() {
                       reinterpret_cast<void*>(&end_scene_detour_older<3>));
         bind_if_there(D3D2_END_SCENE, &d3d2_end_scene_original,
                       reinterpret_cast<void*>(&end_scene_detour_older<2>));
+        bind_if_there(DIRECT_DRAW_RELEASE, &release_original,
+                      reinterpret_cast<void*>(&release_detour));
     }
     return report_binding(bound, "Failed to hook DirectDraw!");
 }

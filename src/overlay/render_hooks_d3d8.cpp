@@ -2,7 +2,8 @@
 // EndScene sets the overlay up, Present draws in a scene of its own, once
 // per presented picture, and a device that presents some other way is drawn
 // at the EndScenes whose target is the back buffer. Reset lets go of the
-// back end's objects around the game's reset.
+// back end's objects around the game's reset. Release tells the back end
+// when the game has let go of the overlay's device.
 //
 // A d3d8.dll that draws with Direct3D 9 (a wrapper, or Windows' own Direct3D
 // 8 on some versions) calls Direct3D 9's EndScene, Present and Reset inside
@@ -20,6 +21,7 @@
 namespace {
 
 // Indices in the kit's method table.
+constexpr std::uint16_t D3D8_RELEASE = 2;
 constexpr std::uint16_t D3D8_RESET = 14;
 constexpr std::uint16_t D3D8_PRESENT = 15;
 constexpr std::uint16_t D3D8_END_SCENE = 35;
@@ -27,6 +29,7 @@ constexpr std::uint16_t D3D8_END_SCENE = 35;
 void* end_scene_original = nullptr;
 void* present_original = nullptr;
 void* reset_original = nullptr;
+void* release_original = nullptr;
 
 // Render thread: the device whose Presents come through the hook, and
 // whether an EndScene drew since the last Present.
@@ -79,11 +82,18 @@ HRESULT WINAPI reset_detour_d3d8(IDirect3DDevice8* device, D3DPRESENT_PARAMETERS
         reset_original)(device, parameters);
 }
 
+ULONG WINAPI release_detour_d3d8(IDirect3DDevice8* device) {
+    const ULONG left = reinterpret_cast<ULONG(WINAPI*)(IDirect3DDevice8*)>(release_original)(device);
+    return d3d8_device_released(device, left);
+}
+
 }  // namespace
 
 // Without the Present hook the overlay draws at EndScene: not a failure.
 bool hook_d3d8() {
     const bool bound =
+        bind_render_method(render_d3d8, D3D8_RELEASE, &release_original,
+                           reinterpret_cast<void*>(&release_detour_d3d8)) &&
         bind_render_method(render_d3d8, D3D8_RESET, &reset_original,
                            reinterpret_cast<void*>(&reset_detour_d3d8)) &&
         bind_render_method(render_d3d8, D3D8_END_SCENE, &end_scene_original,

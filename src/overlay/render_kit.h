@@ -14,11 +14,12 @@
 //                     then IDXGISwapChain1::Present1 (null where DXGI lacks it)
 //   OpenGL       337: opengl32.dll's 336 OpenGL 1.1 functions by name, then wglSwapBuffers
 //   Direct3D 8    97: the methods of IDirect3DDevice8
-//   Direct3D 7   222: the methods of IDirectDrawSurface7 (49), of IDirect3DDevice7 on a
+//   Direct3D 7   223: the methods of IDirectDrawSurface7 (49), of IDirect3DDevice7 on a
 //                     DirectDraw that sets up the FPU and on one that preserves it (49
 //                     each: ddraw.dll may give each its own), of the older
-//                     IDirect3DDevice3 (42) and IDirect3DDevice2 (33); a device's
-//                     entries are null where none could be made
+//                     IDirect3DDevice3 (42) and IDirect3DDevice2 (33), then
+//                     IDirectDraw7::Release; a device's entries are null where none
+//                     could be made
 #pragma once
 
 #include <cstdint>

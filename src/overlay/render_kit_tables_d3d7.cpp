@@ -17,6 +17,8 @@
 
 namespace {
 
+constexpr std::size_t DDRAW7_RELEASE_INDEX = 2;
+
 template <typename T>
 void let_go(T*& object) {
     if (object) {
@@ -64,7 +66,9 @@ const GUID* const DEVICE_KINDS[] = {&IID_IDirect3DHALDevice, &IID_IDirect3DRGBDe
 
 // Appends the methods of Direct3D 7's surface (when `with_surface`) and
 // device, on a DirectDraw of the given level; nulls for a device refused.
-void append_d3d7(std::vector<void*>& table, HWND window, DWORD level, bool with_surface) {
+// IDirectDraw7::Release, for the end of the table, in `release`.
+void append_d3d7(std::vector<void*>& table, HWND window, DWORD level, bool with_surface,
+                 void** release = nullptr) {
     IDirectDraw* first = direct_draw(window, level);
     IDirectDraw7* draw = nullptr;
     IDirectDrawSurface7* surface = nullptr;
@@ -83,6 +87,9 @@ void append_d3d7(std::vector<void*>& table, HWND window, DWORD level, bool with_
     }
     if (with_surface) {
         append_or_nulls(table, surface, DDRAW_SURFACE7_METHOD_COUNT);
+    }
+    if (release && draw) {
+        *release = (*reinterpret_cast<void***>(draw))[DDRAW7_RELEASE_INDEX];
     }
     append_or_nulls(table, device, D3D7_DEVICE_METHOD_COUNT);
     let_go(device);
@@ -136,12 +143,14 @@ bool read_d3d7_methods(std::vector<void*>& table) {
         return false;
     }
     std::vector<void*> methods;
-    append_d3d7(methods, throwaway.window, DDSCL_FPUSETUP, true);
+    void* release = nullptr;
+    append_d3d7(methods, throwaway.window, DDSCL_FPUSETUP, true, &release);
     append_d3d7(methods, throwaway.window, DDSCL_FPUPRESERVE, false);
     append_older<IDirectDraw4, IDirectDrawSurface4, DDSURFACEDESC2, IDirect3D3, IDirect3DDevice3>(
         methods, throwaway.window, IID_IDirectDraw4, IID_IDirect3D3, D3D3_DEVICE_METHOD_COUNT);
     append_older<IDirectDraw, IDirectDrawSurface, DDSURFACEDESC, IDirect3D2, IDirect3DDevice2>(
         methods, throwaway.window, IID_IDirectDraw, IID_IDirect3D2, D3D2_DEVICE_METHOD_COUNT);
+    methods.push_back(release);
     // The surface's methods are all it needs to tell of a game's pictures.
     if (methods.front() == nullptr) {
         return false;

@@ -30,9 +30,9 @@ TEST(RenderKit, DetectsTheFirstLoadedApiInItsOrderAndReadsItsTable) {
         {"d3d11.dll", "0 3 206\n"},
         {"opengl32.dll", "0 5 337\n"},
         {"d3d8.dll", "0 8 97\n"},
-        {"ddraw.dll", "0 9 222\n"},
+        {"ddraw.dll", "0 9 223\n"},
         {"ddraw.dll d3d8.dll", "0 8 97\n"},
-        {"opengl32.dll ddraw.dll", "0 9 222\n"},
+        {"opengl32.dll ddraw.dll", "0 9 223\n"},
         {"opengl32.dll d3d11.dll d3d9.dll", "0 1 119\n"},
         {"opengl32.dll d3d11.dll", "0 3 206\n"},
         {"d3d12.dll opengl32.dll", "-2 0 0\n"},
@@ -49,7 +49,7 @@ TEST(RenderKit, DetectsEachLoadedApiOnItsOwn) {
     EXPECT_EQ(probe("each d3d9.dll opengl32.dll d3d11.dll"), "1:119 3:206 5:337 \n");
     EXPECT_EQ(probe("each opengl32.dll"), "5:337 \n");
     // Wine's modules load opengl32.dll for their drawing.
-    EXPECT_THAT(probe("each ddraw.dll d3d8.dll"), testing::EndsWith(" 8:97 9:222 \n"));
+    EXPECT_THAT(probe("each ddraw.dll d3d8.dll"), testing::EndsWith(" 8:97 9:223 \n"));
 }
 
 TEST(RenderKit, BindsEndSceneSoThatTheGamesFramesPassThroughTheDetour) {
