@@ -2,6 +2,7 @@
 
 #include "host_app_command.h"
 #include "host_capture.h"
+#include "host_exclusive.h"
 #include "host_mouse_storm.h"
 #include "host_report.h"
 #include "host_typing.h"
@@ -38,6 +39,7 @@ LRESULT CALLBACK game_window_procedure(HWND window, UINT message, WPARAM wparam,
     if (game_window_ways.capture_mouse) {
         note_capture_message(window, message);
     }
+    exclusive_window_message(window, message, wparam);
     switch (message) {
     case WM_MOUSEMOVE:
         mouse_move_arrived();
@@ -75,9 +77,15 @@ HWND create_game_window(int width, int height) {
         return RegisterClassA(&window_class);
     }();
     RECT frame{0, 0, width, height};
-    AdjustWindowRect(&frame, WS_OVERLAPPEDWINDOW, FALSE);
-    HWND window = window_class ? CreateWindowA("ZynDemoGame", "ZYN demo host", WS_OVERLAPPEDWINDOW,
-                                               0, 0, frame.right - frame.left,
+    DWORD style = WS_OVERLAPPEDWINDOW;
+    if (game_window_ways.full_screen) {
+        style = WS_POPUP;
+        frame = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    } else {
+        AdjustWindowRect(&frame, style, FALSE);
+    }
+    HWND window = window_class ? CreateWindowA("ZynDemoGame", "ZYN demo host", style, 0, 0,
+                                               frame.right - frame.left,
                                                frame.bottom - frame.top, nullptr, nullptr,
                                                GetModuleHandleA(nullptr), nullptr)
                                : nullptr;

@@ -20,6 +20,8 @@ struct GameWindowWays {
     // The procedure takes the mouse capture at a press of the left button
     // and lets go of it at its release (host_capture.h).
     bool capture_mouse = false;
+    // A pop-up over the whole screen, whatever size is asked (host_exclusive.h).
+    bool full_screen = false;
 };
 extern GameWindowWays game_window_ways;
 

@@ -37,10 +37,12 @@
 //   foreign-patch <the real EndScene> <the other tool's thunk now in its place>
 //   foreign-hook <calls through the other program's hooks>
 //   plugin-after-free <loaded|unloaded>
-//   refused <frames a new device was refused, with --exclusive (host_exclusive.h)>
+//   exclusive-refused <devices of others> <own devices>   lost-front <times>
+//                                     a full-screen game's (host_exclusive.h)
 //   wrapper <the most scenes begun between two presents> <indexed draws>
 //           what a d3d8.dll drawing with Direct3D 9 saw on its device (d3d8_on_d3d9.h)
 //   cursor-lost <x> <y: where a mouse step could not keep the cursor>
+//   closed <the tick count (GetTickCount64, ms) as the game closed its window>
 // Exit codes: 0 done, 2 bad command line or script, 3 the game image, the
 // render API or the game's own sound cannot be set up, 4 the plug-in cannot be
 // loaded, 5 a wait timed out.
@@ -141,6 +143,7 @@ void report_console() {
 }
 
 void write_report(const Options& options, int frames) {
+    report_plugin_startup();
     report_console();
     for (const GameCall& call : game_calls()) {
         std::string line = "call\t" + hex(call.function) + "\t" + hex(call.result);
@@ -165,6 +168,7 @@ void write_report(const Options& options, int frames) {
     }
     report_renderer(options.api);
     report_foreign_hook();
+    report_exclusive_device();
     add_report({"frames", std::to_string(frames)});
     std::string temporary = options.report_file + ".tmp";
     {
@@ -206,6 +210,9 @@ int main(int argc, char** argv) {
             fail(3, error);
         }
     }
+    if (exclusive_device && options.api == HostRenderApi::D3D9 && !stand_in_for_exclusive_mode()) {
+        fail(3, "no IDirect3D9 to stand in for exclusive mode with");
+    }
     if (!options.foreign_hook.empty()) {
         std::string error;
         const ForeignHook form =
@@ -228,7 +235,7 @@ int main(int argc, char** argv) {
     if (!options.load_plugin) {
         add_report({"plugin", "disabled"});
     } else if (options.plugin_late_frames <= 0) {
-        load_plugin(options.occupy_plugin_base);
+        load_plugin(options.occupy_plugin_base, options.wait_for_startup);
     }
 
     capture_on_window_thread(options.window_thread);
@@ -254,7 +261,6 @@ int main(int argc, char** argv) {
     }
     watch_window_procedure(window, game_window_procedure);
     bool rendering = !render_late && !refuse_devices;
-    bool awaiting_device = false;  // --exclusive: a new device, once the old one is gone
     if (options.mouse_storm_frames > 0) {
         start_mouse_storm(window);
     }
@@ -346,13 +352,8 @@ int main(int argc, char** argv) {
                 add_report({"reset", hex(static_cast<std::uint32_t>(reset_renderer(options.api)))});
                 break;
             case StepKind::RecreateDevice:
-                if (exclusive_devices) {
-                    // Everything let go of; the new one is made once it may be.
-                    close_renderer(options.api, false);
-                    awaiting_device = true;
-                    break;
-                }
-                close_renderer(options.api, true);
+                // A full-screen game keeps nothing of its old device.
+                close_renderer(options.api, !exclusive_device);
                 if (!open_renderer(options.api, window, options.width, options.height, error)) {
                     render_failed();
                 }
@@ -395,6 +396,12 @@ int main(int argc, char** argv) {
             case StepKind::PresentTest:
                 test_present(options.api, CLEAR_COLOUR);
                 break;
+            case StepKind::Close:
+                add_report({"closed", std::to_string(GetTickCount64())});
+                close_renderer(options.api, false);
+                DestroyWindow(window);
+                quit_requested = true;
+                break;
             case StepKind::Quit:
                 quit_requested = true;
                 break;
@@ -417,19 +424,9 @@ int main(int argc, char** argv) {
                 add_report({"render", options.api_name, "ok"});
             }
         }
-        if (awaiting_device) {
-            if (exclusive_object_alive()) {
-                note_refused_frame();
-            } else if (open_renderer(options.api, window, options.width, options.height, error)) {
-                awaiting_device = false;
-            } else {
-                render_failed();
-            }
-        }
         Picture picture;
         const bool read_back = !pending_screenshot.empty() || wait_needs_picture(wait);
-        const bool presented = render_frame(rendering && !awaiting_device ? options.api
-                                                                          : HostRenderApi::None,
+        const bool presented = render_frame(rendering ? options.api : HostRenderApi::None,
                                             CLEAR_COLOUR, read_back ? &picture : nullptr);
         if (!pending_screenshot.empty()) {
             const bool saved = presented && write_png(pending_screenshot, picture.width,

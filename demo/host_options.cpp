@@ -48,12 +48,13 @@ Options parse_options(int argc, char** argv) {
             render_quirks.odd_state = true;
         } else if (arg == "--pure-device") {
             render_quirks.pure_device = true;
+        } else if (arg == "--exclusive-device") {
+            exclusive_device = true;
+            game_window_ways.full_screen = true;
         } else if (arg == "--present1") {
             render_quirks.present1 = true;
         } else if (arg == "--full-screen") {
             render_quirks.full_screen = true;
-        } else if (arg == "--exclusive") {
-            exclusive_devices = true;
         } else if (arg == "--d3d-device") {
             const std::string version = value();
             render_quirks.d3d_device = version == "none" ? 0 : std::atoi(version.c_str());
@@ -86,6 +87,8 @@ Options parse_options(int argc, char** argv) {
             options.refuse_devices_ms = std::atoi(value().c_str());
         } else if (arg == "--plugin-late") {
             options.plugin_late_frames = std::atoi(value().c_str());
+        } else if (arg == "--no-startup-wait") {
+            options.wait_for_startup = false;
         } else if (arg == "--size" || arg == "--window-size") {
             int& width = arg == "--size" ? options.width : options.window_width;
             int& height = arg == "--size" ? options.height : options.window_height;
@@ -103,10 +106,23 @@ Options parse_options(int argc, char** argv) {
                 "[--window-size WIDTHxHEIGHT] "
                 "[--load-module DLL]... [--window-thread] [--mouse-storm FRAMES] [--render-late MS] "
                 "[--no-focus-window] [--unbind-targets] [--odd-state] [--pure-device] "
-                "[--count-device-calls] [--present1] [--full-screen] [--exclusive] [--d3d-device 7|3|2|none] "
+                "[--count-device-calls] [--present1] [--exclusive-device] [--full-screen] "
+                "[--d3d-device 7|3|2|none] "
                 "[--foreign-end-scene-patch] [--foreign-hook hot-patch|jump] "
                 "[--game-sound] [--game-tone HZ] [--system-commands] [--capture-mouse] [--texture-scenes N] "
-                "[--refuse-devices MS] [--plugin-late FRAMES]");
+                "[--refuse-devices MS] [--plugin-late FRAMES] [--no-startup-wait]");
+    }
+    if (exclusive_device) {
+        if ((options.api != HostRenderApi::D3D9 && options.api != HostRenderApi::D3D8 &&
+             options.api != HostRenderApi::D3D7) ||
+            options.render_late_ms >= 0) {
+            fail(2, "--exclusive-device needs --api d3d9, d3d8 or d3d7, loaded at the start");
+        }
+        // Its picture is as large as the screen, which its window covers;
+        // Direct3D 7's flips a full-screen chain.
+        options.width = options.window_width = GetSystemMetrics(SM_CXSCREEN);
+        options.height = options.window_height = GetSystemMetrics(SM_CYSCREEN);
+        render_quirks.full_screen = options.api == HostRenderApi::D3D7;
     }
     if (options.window_width == 0) {
         options.window_width = options.width;
@@ -125,10 +141,6 @@ Options parse_options(int argc, char** argv) {
     if (render_quirks.d3d_device != 7 &&
         (options.api != HostRenderApi::D3D7 || render_quirks.odd_state)) {
         fail(2, "--d3d-device needs --api d3d7, and no --odd-state");
-    }
-    if (exclusive_devices && options.api != HostRenderApi::D3D8 &&
-        !(options.api == HostRenderApi::D3D7 && render_quirks.full_screen)) {
-        fail(2, "--exclusive needs --api d3d8, or --api d3d7 with --full-screen");
     }
     if (render_quirks.full_screen &&
         (options.api != HostRenderApi::D3D7 || options.window_width != options.width ||

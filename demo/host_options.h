@@ -5,11 +5,12 @@
 //                 [--load-module DLL]...
 //                 [--window-thread] [--mouse-storm FRAMES] [--render-late MS]
 //                 [--no-focus-window] [--unbind-targets] [--odd-state] [--pure-device]
-//                 [--count-device-calls] [--present1] [--full-screen]
-//                 [--exclusive] [--d3d-device 7|3|2|none]
+//                 [--count-device-calls] [--present1] [--exclusive-device]
+//                 [--full-screen] [--d3d-device 7|3|2|none]
 //                 [--foreign-end-scene-patch] [--foreign-hook hot-patch|jump]
 //                 [--game-sound] [--game-tone HZ] [--system-commands] [--capture-mouse]
 //                 [--texture-scenes N] [--refuse-devices MS] [--plugin-late FRAMES]
+//                 [--no-startup-wait]
 // --occupy-plugin-base takes the plug-in's preferred address first, so that
 // it is loaded (relocated) elsewhere.
 // API is d3d9 (the default), d3d10, d3d11, opengl, d3d8, d3d7 (Direct3D 7 on
@@ -36,11 +37,11 @@
 //                        device, counted (host_device_calls.h)
 //   --present1           Direct3D 10 and 11: the game presents with
 //                        IDXGISwapChain1::Present1, never with Present
+//   --exclusive-device   Direct3D 9, 8 and 7: the game is in exclusive full
+//                        screen, as Windows runs one (host_exclusive.h, and
+//                        host_exclusive_older.h for Direct3D 8 and 7)
 //   --full-screen        Direct3D 7: an exclusive full-screen flipping chain,
 //                        presented by Flip, in place of a Blt to the window
-//   --exclusive          Direct3D 8, and 7 with --full-screen: a new device or
-//                        DirectDraw is refused while the old one lives, as a
-//                        full-screen one is (host_exclusive.h)
 //   --d3d-device V       Direct3D 7: the game draws with IDirect3DDevice3 (V 3)
 //                        or IDirect3DDevice2 (V 2) on DirectDraw's surfaces, or
 //                        with DirectDraw alone (none), a 2D game
@@ -65,6 +66,9 @@
 //                        (host_refused_devices.h)
 //   --plugin-late N      the plug-in is loaded only after N frames, as a loader
 //                        that injects it into a running game does
+//   --no-startup-wait    the game goes on at once while the plug-in's start-up
+//                        runs, as a real game does: the script's steps may come
+//                        before it ends (its records come at the end)
 #pragma once
 
 #include <string>
@@ -93,6 +97,7 @@ struct Options {
     int game_tone_hz = 0;
     int refuse_devices_ms = -1;
     int plugin_late_frames = 0;
+    bool wait_for_startup = true;
 };
 
 // A bad command line ends the host with exit code 2. The ways that the files

@@ -9,14 +9,15 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "host_report.h"
 #include "startup/host_game.h"
 
 namespace {
 
+// The module the load gave, for an outside FreeLibrary.
 HMODULE plugin = nullptr;
-
 
 std::set<DWORD> own_threads() {
     std::set<DWORD> ids;
@@ -84,6 +85,14 @@ HANDLE first_new_thread(const std::set<DWORD>& before) {
 
 }  // namespace
 
+namespace {
+
+std::string plugin_path;
+std::uint64_t region_before = 0;
+HANDLE startup_thread = nullptr;  // until it is reported
+
+}  // namespace
+
 void free_plugin() {
     char path[MAX_PATH] = {};
     GetModuleFileNameA(plugin, path, MAX_PATH);
@@ -91,7 +100,7 @@ void free_plugin() {
     add_report({"plugin-after-free", GetModuleHandleA(path) ? "loaded" : "unloaded"});
 }
 
-void load_plugin(bool occupy_plugin_base) {
+void load_plugin(bool occupy_plugin_base, bool wait) {
     char own_path[MAX_PATH] = {};
     GetModuleFileNameA(nullptr, own_path, MAX_PATH);
     std::string path = own_path;
@@ -105,7 +114,7 @@ void load_plugin(bool occupy_plugin_base) {
         // Fails only when something sits there already, which moves it as well.
         VirtualAlloc(reinterpret_cast<void*>(preferred), size, MEM_RESERVE, PAGE_NOACCESS);
     }
-    std::uint64_t region_before = game_region_hash();
+    region_before = game_region_hash();
     std::set<DWORD> before = own_threads();
     plugin = LoadLibraryA(path.c_str());
     if (!plugin) {
@@ -113,7 +122,19 @@ void load_plugin(bool occupy_plugin_base) {
     }
     add_report({"plugin", "loaded"});
     add_report({"plugin-base", hex(reinterpret_cast<std::uint32_t>(plugin)), hex(preferred)});
-    if (HANDLE thread = first_new_thread(before)) {
+    plugin_path = path;
+    startup_thread = first_new_thread(before);
+    if (wait) {
+        report_plugin_startup();
+    }
+}
+
+void report_plugin_startup() {
+    if (plugin_path.empty()) {
+        return;
+    }
+    const std::string path = std::exchange(plugin_path, {});
+    if (HANDLE thread = std::exchange(startup_thread, nullptr)) {
         if (WaitForSingleObject(thread, 60000) == WAIT_OBJECT_0) {
             DWORD code = 0;
             GetExitCodeThread(thread, &code);

@@ -3,7 +3,6 @@
 #include <dxgi1_2.h>
 
 #include "host_device_calls.h"
-#include "host_exclusive.h"
 #include "host_odd_state.h"
 #include "host_report.h"
 
@@ -141,7 +140,6 @@ void report_renderer(HostRenderApi api) {
     }
     report_odd_state();
     report_device_calls();
-    report_exclusive();
 }
 
 bool render_frame(HostRenderApi api, const std::uint8_t rgb[3], Picture* picture) {

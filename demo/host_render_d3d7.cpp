@@ -12,7 +12,7 @@
 
 #include <type_traits>
 
-#include "host_exclusive.h"
+#include "host_exclusive_older.h"
 #include "host_odd_state.h"
 #include "host_render.h"
 #include "host_report.h"
@@ -179,9 +179,6 @@ bool d3d7_open(HWND window, int width, int height, std::string& error) {
         return false;
     }
     direct_draw = static_cast<IDirectDraw7*>(made);
-    if (exclusive_devices) {
-        watch_exclusive_object(direct_draw);
-    }
     device_window = window;
     picture_width = width;
     picture_height = height;
@@ -194,6 +191,10 @@ bool d3d7_open(HWND window, int width, int height, std::string& error) {
         // Where the display cannot take the picture's size (Xvfb's one
         // mode), the picture is the display's.
         DDSURFACEDESC2 mode = described(0, 0);
+        if (exclusive_device && exclusive_object_alive()) {
+            error = "the exclusive mode is refused while the old DirectDraw lives";
+            return false;
+        }
         if (FAILED(direct_draw->SetCooperativeLevel(window, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN)) ||
             (FAILED(direct_draw->SetDisplayMode(width, height, 32, 0, 0)) &&
              FAILED(direct_draw->GetDisplayMode(&mode))) ||
@@ -201,6 +202,9 @@ bool d3d7_open(HWND window, int width, int height, std::string& error) {
             FAILED(primary->GetAttachedSurface(&back_caps, &back_buffer))) {
             error = "cannot make the full-screen flipping chain";
             return false;
+        }
+        if (exclusive_device) {
+            watch_exclusive_object(direct_draw);
         }
         if (mode.dwWidth != 0) {
             picture_width = static_cast<int>(mode.dwWidth);
@@ -255,7 +259,7 @@ void d3d7_close(bool keep_old) {
     let_go(primary);
     // A game that lets go of its DirectDraw leaves the exclusive mode with
     // it; this one leaves it first, unless it is one that does not.
-    if (render_quirks.full_screen && !exclusive_devices) {
+    if (render_quirks.full_screen && !exclusive_device) {
         direct_draw->RestoreDisplayMode();
         direct_draw->SetCooperativeLevel(device_window, DDSCL_NORMAL);
     }

@@ -1,6 +1,6 @@
 #include <d3d8.h>
 
-#include "host_exclusive.h"
+#include "host_exclusive_older.h"
 #include "host_odd_state.h"
 #include "host_render.h"
 #include "host_report.h"
@@ -67,6 +67,11 @@ bool d3d8_open(HWND window, int width, int height, std::string& error) {
     const DWORD behaviour = render_quirks.pure_device
                                 ? D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_PUREDEVICE
                                 : D3DCREATE_SOFTWARE_VERTEXPROCESSING;
+    if (exclusive_device && exclusive_object_alive()) {
+        d3d->Release();
+        error = "a full-screen device is refused while the old one lives";
+        return false;
+    }
     const HRESULT result =
         d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window, behaviour, &params, &device);
     d3d->Release();
@@ -78,7 +83,7 @@ bool d3d8_open(HWND window, int width, int height, std::string& error) {
     if (render_quirks.pure_device) {
         make_device_pure_d3d8(device);
     }
-    if (exclusive_devices) {
+    if (exclusive_device) {
         watch_exclusive_object(device);
     }
     return true;

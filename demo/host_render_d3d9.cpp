@@ -1,6 +1,7 @@
 #include <d3d9.h>
 
 #include "host_device_calls.h"
+#include "host_exclusive.h"
 #include "host_odd_state.h"
 #include "host_render.h"
 #include "host_report.h"
@@ -76,8 +77,11 @@ bool d3d9_open(HWND window, int width, int height, std::string& error) {
     const DWORD behaviour = render_quirks.pure_device
                                 ? D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_PUREDEVICE
                                 : D3DCREATE_SOFTWARE_VERTEXPROCESSING;
-    HRESULT result = d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, focus, behaviour,
-                                       &params, &device);
+    HRESULT result =
+        exclusive_device
+            ? create_exclusive_device(d3d, focus, behaviour, &params, &device)
+            : d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, focus, behaviour, &params,
+                                &device);
     if (FAILED(result)) {
         error = "IDirect3D9::CreateDevice failed";
         return false;

@@ -266,8 +266,8 @@ std::string parse_step(const std::vector<std::string>& words, ScriptStep& step) 
         {"run-game-code", StepKind::RunGameCode}, {"reset", StepKind::Reset},
         {"quit", StepKind::Quit}, {"recreate-device", StepKind::RecreateDevice},
         {"recreate-window", StepKind::RecreateWindow}, {"new-swap-chain", StepKind::NewSwapChain},
-        {"present-test", StepKind::PresentTest}, {"foreign-unhook", StepKind::ForeignUnhook},
-        {"free-plugin", StepKind::FreePlugin},
+        {"present-test", StepKind::PresentTest}, {"close", StepKind::Close},
+        {"foreign-unhook", StepKind::ForeignUnhook}, {"free-plugin", StepKind::FreePlugin},
     };
     if (auto plain = plain_steps.find(verb); plain != plain_steps.end()) {
         step.kind = plain->second;

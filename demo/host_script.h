@@ -67,6 +67,8 @@
 //   foreign-unhook               the other program of --foreign-hook unhooks: it puts
 //                                back the bytes it had saved (host_foreign_patch.h)
 //   free-plugin                  an outside FreeLibrary of the plug-in
+//   close                        the game quits as games do: lets go of its device,
+//                                destroys its window and ends its process at once
 //   quit                         (also implied at the end of the script)
 #pragma once
 
@@ -77,7 +79,7 @@
 enum class StepKind {
     Package, Flow, KeyDown, KeyUp, KeyPress, KeyRepeat, Type, SysCommand, AppCommand, Mouse, Click, Drag, Wheel,
     WaitFrames, Measure, Memory, WaitMilliseconds, WaitUntil, Screenshot, RunGameCode, Reset, Quit,
-    WindowCommand, RecreateDevice, RecreateWindow, NewSwapChain, PresentTest, Resize,
+    WindowCommand, RecreateDevice, RecreateWindow, NewSwapChain, PresentTest, Resize, Close,
     ForeignUnhook, FreePlugin,
 };
 

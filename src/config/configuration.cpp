@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "config/configuration_file.h"
@@ -12,12 +13,14 @@
 #include "config/ini_document.h"
 #include "config/music_scan.h"
 #include "config/playlist.h"
+#include "config/setting_store.h"
 #include "config/shuffle_setting.h"
 #include "config/text_search.h"
 #include "config/volume_setting.h"
 #include "startup/log.h"
 #include "startup/startup.h"
 #include "startup/text_encoding.h"
+#include "startup/windows_path.h"
 
 std::string config_path = "zyn.x86.ini";
 CoreSettings core_settings;
@@ -42,7 +45,7 @@ void append_all_line(std::string& text, const std::string& key) {
 // An entry that exists; when the answer is unsure (the query itself
 // failed), it counts as existing, so that a file is never created over it.
 bool something_exists(const std::string& path) {
-    if (GetFileAttributesW(wide_from_utf8(path).c_str()) != INVALID_FILE_ATTRIBUTES) {
+    if (GetFileAttributesW(windows_path(path).c_str()) != INVALID_FILE_ATTRIBUTES) {
         return true;
     }
     DWORD error = GetLastError();
@@ -75,31 +78,42 @@ bool key_fits_file(Track& track, const std::string& key) {
     return false;
 }
 
-// The log says whether the player's file changed, and if not, why.
-void write_configuration(const IniDocument* doc) {
-    if (write_configuration_file(doc, config_path)) {
+// The log says whether the player's file changed, and if not, why. The
+// document is kept for what the end of the process stores.
+void write_configuration(Document doc) {
+    if (write_configuration_file(doc.get(), config_path)) {
         log_note("Configuration written: " + config_path);
     } else {
         log_note("Configuration not written: " + config_path + ": " +
                  windows_error_text(GetLastError()));
     }
+    keep_configuration(doc.release());
 }
 
-// NUL bytes are what a crash or a power cut leaves of a file whose write had
-// not reached the disk; read as they are, they would empty the configuration.
-void restore_damaged_configuration() {
+// What a crash or a power cut leaves of a file whose write had not reached
+// the disk, zeros, cannot be text; read as it is, it would empty the
+// configuration. It is kept aside first. False when it could not be: then
+// nothing may replace it.
+bool restore_damaged_configuration() {
+    const std::string kept = damaged_path(config_path);
     switch (restore_damaged_file(config_path)) {
     case FileRepair::NotDamaged:
-        break;
+        return true;
     case FileRepair::Restored:
         log_note("Configuration restored from " + backup_path(config_path) + ": " + config_path +
-                 " held NUL bytes, as a crash can leave it");
-        break;
+                 " could not be text, as a crash can leave it; it is kept as " + kept);
+        return true;
     case FileRepair::Damaged:
         log_note("Configuration damaged, with no sound " + backup_path(config_path) + ": " +
-                 config_path + " holds NUL bytes and is read as it is");
+                 config_path + " could not be text and is read as it is; it is kept as " + kept);
+        return true;
+    case FileRepair::LeftAlone:
         break;
     }
+    log_note("Configuration damaged and left as it is: " + config_path +
+             " could not be text, and could not be kept as " + kept + ": " +
+             windows_error_text(GetLastError()));
+    return false;
 }
 
 void create_configuration() {
@@ -112,7 +126,7 @@ void create_configuration() {
     }
     Document doc(ini_doc_from_text(text.data(), text.size()));
     if (doc) {
-        write_configuration(doc.get());
+        write_configuration(std::move(doc));
     }
 }
 
@@ -207,8 +221,8 @@ void load_configuration_in(const std::string& library_folder) {
         create_configuration();
         return;
     }
-    restore_damaged_configuration();
-    Document loaded(read_configuration_file(config_path));
+    Document loaded(restore_damaged_configuration() ? read_configuration_file(config_path)
+                                                    : nullptr);
     if (!loaded) {
         // Whatever is there stays as it is.
         playlist.name = "Music";
@@ -234,5 +248,5 @@ void load_configuration_in(const std::string& library_folder) {
     if (added) {
         ini_doc_merge(loaded.get(), added.get());
     }
-    write_configuration(loaded.get());
+    write_configuration(std::move(loaded));
 }

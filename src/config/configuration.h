@@ -8,13 +8,15 @@
 // A missing file is created with every track listed as "ALL"; an existing
 // one is completed with the tracks it does not list yet (new keys on top of
 // "trax") and written back in the writer's form, in UTF-8 with a byte-order
-// mark (config/configuration_file.h: an older file in the ANSI code page is
-// read as such, and is UTF-8 from then on), the old one kept as
-// "zyn.x86.ini.bak" (config/file_replace.h). A file that a crash left holding
-// NUL bytes is first restored from a sound backup, and the log says so. Paths
-// and names are UTF-8. A file that exists but cannot be read is never
-// written: the playlist then gets its defaults and every
-// track "ALL". A track whose name a key cannot hold ("[Live] x.mp3", ";x.mp3",
+// mark (config/configuration_file.h: a file in UTF-16 or an older one in the
+// ANSI code page is read as such, and is UTF-8 from then on), the old one
+// kept as "zyn.x86.ini.bak" (config/file_replace.h); the document written
+// stays in memory for the end of the process (config/setting_store.h). A
+// file that cannot be text (the zeros a crash leaves) is first kept aside as
+// "zyn.x86.ini.damaged" and restored from a sound backup, and the log says
+// so. Paths and names are UTF-8, of any length. A file that exists but
+// cannot be read, or is damaged and cannot be kept aside, is never written:
+// the playlist then gets its defaults and every track "ALL". A track whose name a key cannot hold ("[Live] x.mp3", ";x.mp3",
 // "a=b.mp3", " x.mp3": see ini_key_fits) is never listed: it plays
 // everywhere ("ALL"), and each start names it once in the log.
 #pragma once

@@ -5,9 +5,11 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <optional>
 
 #include "config/file_replace.h"
 #include "startup/text_encoding.h"
+#include "startup/windows_path.h"
 
 namespace {
 
@@ -30,6 +32,9 @@ bool convert_ansi_tokens(IniDocument* doc, unsigned code_page) {
 }  // namespace
 
 IniDocument* configuration_from_bytes(std::string_view bytes, unsigned ansi_code_page) {
+    if (const std::optional<std::string> text = utf8_from_utf16_bytes(bytes)) {
+        return ini_doc_from_text(text->data(), text->size());
+    }
     if (bytes.starts_with(UTF8_BYTE_ORDER_MARK)) {
         bytes.remove_prefix(UTF8_BYTE_ORDER_MARK.size());
         return ini_doc_from_text(bytes.data(), bytes.size());
@@ -42,8 +47,8 @@ IniDocument* configuration_from_bytes(std::string_view bytes, unsigned ansi_code
     return doc;
 }
 
-IniDocument* read_configuration_file(const std::string& path) {
-    HANDLE file = CreateFileW(wide_from_utf8(path).c_str(), GENERIC_READ,
+IniDocument* read_configuration_file(const std::string& path, bool* text) {
+    HANDLE file = CreateFileW(windows_path(path).c_str(), GENERIC_READ,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
@@ -59,6 +64,9 @@ IniDocument* read_configuration_file(const std::string& path) {
                                            &read, nullptr) &&
                                   read == bytes.size())) {
                 doc = configuration_from_bytes(bytes);
+                if (text) {
+                    *text = could_be_text(bytes);
+                }
             } else if (GetLastError() == ERROR_SUCCESS) {
                 SetLastError(ERROR_READ_FAULT);  // the file shrank while it was read
             }
@@ -72,13 +80,21 @@ IniDocument* read_configuration_file(const std::string& path) {
     return doc;
 }
 
-bool write_configuration_file(const IniDocument* doc, const std::string& path) {
+std::string configuration_bytes(const IniDocument* doc) {
     const std::unique_ptr<char, FreeText> text(ini_doc_to_text(doc));
     if (!text) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return false;
+        return {};
     }
     std::string bytes(UTF8_BYTE_ORDER_MARK);
     bytes += text.get();
+    return bytes;
+}
+
+bool write_configuration_file(const IniDocument* doc, const std::string& path) {
+    const std::string bytes = configuration_bytes(doc);
+    if (bytes.empty()) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return false;
+    }
     return replace_file_contents(path, bytes);
 }

@@ -108,6 +108,13 @@ void render(void* key, ImDrawData* draw_data) {
 }  // namespace
 
 const RenderBackEnd d3d11_back_end = {
-    render_d3d11, describe,  set_up, release, invalidate, fonts_changed, new_frame, picture,
-    render,
+    .api = render_d3d11,
+    .describe = describe,
+    .set_up = set_up,
+    .release = release,
+    .invalidate = invalidate,
+    .fonts_changed = fonts_changed,
+    .new_frame = new_frame,
+    .picture = picture,
+    .render = render,
 };

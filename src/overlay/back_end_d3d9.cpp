@@ -320,8 +320,15 @@ void render(void* key, ImDrawData* draw_data) {
 }  // namespace
 
 const RenderBackEnd d3d9_back_end = {
-    render_d3d9, describe,  set_up, release, invalidate, fonts_changed, new_frame, picture,
-    render,
+    .api = render_d3d9,
+    .describe = describe,
+    .set_up = set_up,
+    .release = release,
+    .invalidate = invalidate,
+    .fonts_changed = fonts_changed,
+    .new_frame = new_frame,
+    .picture = picture,
+    .render = render,
 };
 
 IDirect3DDevice9* device_in_overlay_scene() { return scene_device; }

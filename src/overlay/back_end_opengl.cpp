@@ -261,6 +261,13 @@ void render(void*, ImDrawData* draw_data) {
 }  // namespace
 
 const RenderBackEnd opengl_back_end = {
-    render_opengl, describe,  set_up, release, invalidate, fonts_changed, new_frame, picture,
-    render,
+    .api = render_opengl,
+    .describe = describe,
+    .set_up = set_up,
+    .release = release,
+    .invalidate = invalidate,
+    .fonts_changed = fonts_changed,
+    .new_frame = new_frame,
+    .picture = picture,
+    .render = render,
 };

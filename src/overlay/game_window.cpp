@@ -30,3 +30,20 @@ HWND find_main_window() {
     EnumWindows(take_if_main_window, reinterpret_cast<LPARAM>(&found));
     return found;
 }
+
+bool game_in_full_screen() {
+    const HWND window = GetForegroundWindow();
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (window == nullptr || process != GetCurrentProcessId() || !IsWindowVisible(window) ||
+        IsIconic(window)) {
+        return false;
+    }
+    RECT rect{};
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    return GetWindowRect(window, &rect) &&
+           GetMonitorInfoA(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor) &&
+           rect.left <= monitor.rcMonitor.left && rect.top <= monitor.rcMonitor.top &&
+           rect.right >= monitor.rcMonitor.right && rect.bottom >= monitor.rcMonitor.bottom;
+}

@@ -10,3 +10,8 @@ extern HWND game_window;
 // owner, message boxes, dialogs and the console left out. Null while there is
 // none. For games whose frames the overlay cannot see.
 HWND find_main_window();
+
+// Whether the game is in full screen: its window is in front and covers its
+// whole monitor, as an exclusive full-screen Direct3D game's does. Such a
+// game minimises and loses its device when another window takes the front.
+bool game_in_full_screen();

@@ -4,7 +4,9 @@
 
 #include <imgui.h>
 
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 #include "config/configuration.h"
@@ -34,12 +36,24 @@ struct Toast {
 };
 Toast toast;
 
+// A notice waiting for the next frame, from any thread.
+std::mutex notice_lock;
+std::string notice;
+std::atomic<bool> notice_waiting{false};
+
 bool toast_wanted() { return core_settings.toast && game_id != HOSTED_GAME; }
 
 }  // namespace
 
 bool now_playing_toast_due() {
-    return toast.showing || (player.tracks_started.load() != toast.tracks_seen && toast_wanted());
+    return toast.showing || notice_waiting.load() ||
+           (player.tracks_started.load() != toast.tracks_seen && toast_wanted());
+}
+
+void show_overlay_notice(const std::string& text) {
+    std::lock_guard hold(notice_lock);
+    notice = text;
+    notice_waiting = true;
 }
 
 void draw_now_playing_toast() {
@@ -51,6 +65,12 @@ void draw_now_playing_toast() {
             toast.showing = true;
             toast.waiting_for_letters = true;
         }
+    }
+    if (notice_waiting.exchange(false)) {
+        std::lock_guard hold(notice_lock);
+        toast.text = notice;
+        toast.showing = true;
+        toast.waiting_for_letters = true;
     }
     if (!toast.showing) {
         return;

@@ -199,6 +199,24 @@ bool overlay_frame_due() {
     return true;
 }
 
+void overlay_lets_go_of(RenderApi api) {
+    IUnknown* device = nullptr;
+    {
+        std::lock_guard hold(dear_imgui_lock);
+        if (current.api != api) {
+            return;
+        }
+        overlay_ready = false;
+        device = release_render_back_end();
+        std::lock_guard hold_source(source_lock);
+        current_key = nullptr;
+        waiting_key = nullptr;
+    }
+    if (device) {
+        device->Release();
+    }
+}
+
 void overlay_window_destroyed(HWND window) {
     std::lock_guard hold(dear_imgui_lock);
     if (window != game_window) {
@@ -276,7 +294,6 @@ void run_overlay_frame(void* key, decltype(RenderBackEnd::render) render) {
         return;
     }
     if (ImDrawData* data = build_overlay_frame(key)) {
-        (render ? render : render_back_end(active_render_api).render)(
-            key, data);
+        (render ? render : render_back_end(active_render_api).render)(key, data);
     }
 }

@@ -24,8 +24,6 @@
 
 #include <windows.h>
 
-#include <cstdint>
-
 #include "overlay/overlay_lock.h"
 #include "overlay/render_back_end.h"
 
@@ -34,14 +32,6 @@
 extern RenderApi active_render_api;
 
 using DescribeFrame = decltype(RenderBackEnd::describe);
-
-// Whether the overlay is on the frame's source, after setting it up or moving
-// it there when it should. `describe` runs only for a key other than the
-// overlay's, or with `check`: a swap chain or device context may be made anew
-// at the address of the old one, which only matters for a frame that draws.
-// Any thread that presents; a source without a device starts the music on its
-// window, and has no overlay.
-bool overlay_takes_frame(void* key, DescribeFrame describe, bool check);
 
 // Whether the overlay is on the frame's source, after setting it up or moving
 // it there when it should. `describe` runs only for a key other than the
@@ -61,6 +51,12 @@ const FrameSource& overlay_source();
 // Whether this frame runs an overlay frame: the overlay is set up and the
 // control window or the toast shows. Cheap.
 bool overlay_frame_due();
+
+// The overlay lets go of the device it is on when that is one of `api`: the
+// game is making another one, which a device the overlay holds would keep
+// from it. The next source that presents into the game's window takes the
+// overlay. Any thread, outside the lock.
+void overlay_lets_go_of(RenderApi api);
 
 // The window thread's WM_NCDESTROY for the game's window: Dear ImGui's Win32
 // back end lets go of it, and the next source that presents is taken.

@@ -12,11 +12,15 @@ ImU32 last_mapped_event = 0;
 
 void lay_out_in_picture(const PictureFrame& picture, HWND input_window) {
     ImGuiIO& io = ImGui::GetIO();
-    RECT shown{};
+    // Shown in the input window itself (most games), the Win32 back end has
+    // just set the display size to its client area: no call is needed.
+    RECT shown{0, 0, static_cast<LONG>(io.DisplaySize.x), static_cast<LONG>(io.DisplaySize.y)};
     POINT origin{};
-    if (picture.width <= 0 || picture.height <= 0 || !GetClientRect(picture.window, &shown) ||
-        shown.right <= 0 || shown.bottom <= 0 || !ClientToScreen(picture.window, &origin) ||
-        !ScreenToClient(input_window, &origin)) {
+    if (picture.width <= 0 || picture.height <= 0 ||
+        (picture.window != input_window &&
+         (!GetClientRect(picture.window, &shown) || !ClientToScreen(picture.window, &origin) ||
+          !ScreenToClient(input_window, &origin))) ||
+        shown.right <= 0 || shown.bottom <= 0) {
         return;  // nothing shown (a minimised window): the window's own size stands
     }
     io.DisplaySize = ImVec2(static_cast<float>(picture.width), static_cast<float>(picture.height));

@@ -10,8 +10,15 @@ bool no_picture(void*, PictureFrame&) { return false; }
 void render_nothing(void*, ImDrawData*) {}
 
 const RenderBackEnd no_back_end = {
-    render_none,  describe_nothing, set_up_nothing, release_nothing, do_nothing,
-    do_nothing,   do_nothing,       no_picture,     render_nothing,
+    .api = render_none,
+    .describe = describe_nothing,
+    .set_up = set_up_nothing,
+    .release = release_nothing,
+    .invalidate = do_nothing,
+    .fonts_changed = do_nothing,
+    .new_frame = do_nothing,
+    .picture = no_picture,
+    .render = render_nothing,
 };
 
 }  // namespace

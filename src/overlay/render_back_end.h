@@ -6,10 +6,13 @@
 //   const RenderBackEnd& back_end = render_back_end(render_d3d11);
 //   FrameSource source;
 //   if (back_end.describe(swap_chain, source) && back_end.set_up(source)) {
-//       back_end.new_frame();  ImGui_ImplWin32_NewFrame();  ImGui::NewFrame();
-//       ...
+//       back_end.new_frame();  ImGui_ImplWin32_NewFrame();
+//       if (PictureFrame picture; back_end.picture(swap_chain, picture))
+//           lay_out_in_picture(picture, source.window);
+//       ImGui::NewFrame();  ...
 //       back_end.render(swap_chain, ImGui::GetDrawData());
 //   }
+//   back_end.fonts_changed();        // a new atlas, between frames
 //   if (IUnknown* last = back_end.release(source)) last->Release();   // outside dear_imgui_lock
 //
 // All but describe run under dear_imgui_lock (overlay/overlay_lock.h), on the

@@ -7,8 +7,11 @@
 
 #include <array>
 #include <atomic>
+#include <mutex>
+#include <utility>
 
 #include "overlay/back_end_d3d9.h"
+#include "overlay/d3d9_creation.h"
 #include "overlay/game_window.h"
 #include "overlay/library_frames.h"
 #include "overlay/overlay_context.h"
@@ -54,8 +57,15 @@ struct ApiBinding {
     bool bound = false;
     bool given_up = false;
     int tries = 0;
+    bool waiting_for_game_device = false;  // said so in the log
 };
 std::array<ApiBinding, RENDER_API_COUNT> bindings;
+// One binding at a time: the start-up's, the render watch's, or one at a
+// game's own device creation (overlay/d3d9_creation.h), on the game's thread.
+std::recursive_mutex binding_lock;
+// Set by the start-up's first binding: before it, the player and the
+// playlist are not ready for the frames a hook would bring.
+bool binding_begun = false;
 
 // Direct3D 9, render thread: the device whose Presents come through the
 // hook (the overlay then draws there, not at EndScene), and whether an
@@ -115,6 +125,15 @@ bool hook_api(RenderApi api) {
     case render_d3d7: return hook_d3d7();
     default: return hook_opengl();
     }
+}
+
+// Under binding_lock, once the API's method table is known (`detected`).
+void bind_api(RenderApi api, bool detected) {
+    ApiBinding& binding = bindings[api];
+    binding.bound = detected && hook_api(api);
+    binding.given_up = !binding.bound;
+    log_note(format_message("Render API: %s, hooks %s", render_api_name(api),
+                            binding.bound ? "bound" : "not bound"));
 }
 
 // The overlay's part of a DXGI present. A test present shows nothing:
@@ -178,12 +197,27 @@ void keep_render_hooks_in_place() {
 }
 
 RenderBinding bind_render_hooks() {
+    std::lock_guard hold(binding_lock);
+    binding_begun = true;
     RenderBinding result;
     for (const RenderApi api : DRAWABLE_APIS) {
         ApiBinding& binding = bindings[api];
         if (binding.bound || binding.given_up || !render_kit_module_loaded(api)) {
             result.bound |= binding.bound;
             continue;
+        }
+        if (api == render_d3d9) {
+            hook_d3d9_device_creation();
+            if (game_in_full_screen()) {
+                // A game in exclusive full screen refuses a device of our
+                // own; its own next device gives the methods instead.
+                if (!std::exchange(binding.waiting_for_game_device, true)) {
+                    log_note("Render API: Direct3D 9 in full screen, its methods to be read from "
+                             "the game's next device");
+                }
+                result.try_again = true;
+                continue;
+            }
         }
         const RenderKitStatus detected = render_kit_detect(api);
         if (detected == kit_module_not_found) {
@@ -195,11 +229,8 @@ RenderBinding bind_render_hooks() {
             result.try_again = true;
             continue;
         }
-        binding.bound = detected == kit_ok && hook_api(api);
-        binding.given_up = !binding.bound;
+        bind_api(api, detected == kit_ok || detected == kit_already_initialized);
         result.bound |= binding.bound;
-        log_note(format_message("Render API: %s, hooks %s", render_api_name(api),
-                                binding.bound ? "bound" : "not bound"));
     }
     for (const RenderApi api : OTHER_APIS) {
         ApiBinding& binding = bindings[api];
@@ -210,6 +241,14 @@ RenderBinding bind_render_hooks() {
         }
     }
     return result;
+}
+
+void bind_d3d9_hooks_from(IDirect3DDevice9* device) {
+    std::lock_guard hold(binding_lock);
+    const RenderKitStatus taken = render_kit_take_table(render_d3d9, device);
+    if (binding_begun && !bindings[render_d3d9].bound && !bindings[render_d3d9].given_up) {
+        bind_api(render_d3d9, taken == kit_ok || taken == kit_already_initialized);
+    }
 }
 
 bool hook_d3d9() {

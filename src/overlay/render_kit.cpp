@@ -10,6 +10,7 @@
 namespace {
 
 RenderApi detected_api = render_none;
+thread_local bool making_devices = false;
 // Indexed by RenderApi; an API's table is read once.
 std::array<std::vector<void*>, RENDER_API_COUNT> tables;
 
@@ -99,7 +100,10 @@ RenderKitStatus render_kit_detect(RenderApi api) {
     }
     const std::vector<HMODULE> held = hold_modules(api);
     std::vector<void*> table;
-    if (held.size() != modules_of(api).size() || !read_methods(api, table)) {
+    making_devices = true;
+    const bool read = held.size() == modules_of(api).size() && read_methods(api, table);
+    making_devices = false;
+    if (!read) {
         for (HMODULE module : held) {
             FreeLibrary(module);
         }
@@ -110,6 +114,24 @@ RenderKitStatus render_kit_detect(RenderApi api) {
     detected_api = api;
     return kit_ok;
 }
+
+RenderKitStatus render_kit_take_table(RenderApi api, void* game_device) {
+    if (api != render_d3d9) {
+        return kit_not_supported;
+    }
+    if (!tables[api].empty()) {
+        return kit_already_initialized;
+    }
+    hold_modules(api);  // its code is about to be hooked
+    std::vector<void*> table;
+    append_d3d9_methods(table, game_device);
+    hook_engine_init();
+    tables[api] = std::move(table);
+    detected_api = api;
+    return kit_ok;
+}
+
+bool render_kit_making_devices() { return making_devices; }
 
 RenderApi render_kit_api() { return detected_api; }
 

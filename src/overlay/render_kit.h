@@ -60,6 +60,16 @@ enum RenderKitStatus : std::int32_t {
 // so that the next call tries again. Brings the hooking engine up too.
 RenderKitStatus render_kit_detect(RenderApi api);
 
+// The method table of `api` (Direct3D 9 alone) read from a device the game
+// made, where the game is known to refuse a device of the kit's own (a game
+// in exclusive full screen): kit_ok, kit_already_initialized, or
+// kit_not_supported for another API.
+RenderKitStatus render_kit_take_table(RenderApi api, void* game_device);
+
+// Whether this thread is making the kit's own throwaway devices now (a
+// hook of the device creation lets them by).
+bool render_kit_making_devices();
+
 // The first of those modules loaded in the process now, as automatic
 // detection would pick it, without detecting anything; render_none when none
 // is. Cheap: a few module look-ups.

@@ -92,6 +92,10 @@ bool read_d3d9_methods(std::vector<void*>& table) {
     return !table.empty();
 }
 
+void append_d3d9_methods(std::vector<void*>& table, void* device) {
+    append_methods(table, device, D3D9_DEVICE_METHOD_COUNT);
+}
+
 bool read_d3d10_methods(std::vector<void*>& table) {
     using Create = HRESULT(WINAPI*)(IDXGIAdapter*, D3D10_DRIVER_TYPE, HMODULE, UINT, UINT,
                                     DXGI_SWAP_CHAIN_DESC*, IDXGISwapChain**, ID3D10Device**);

@@ -38,6 +38,8 @@ void append_methods(std::vector<void*>& table, void* object, std::size_t count);
 // Each fills `table` and answers true, or leaves it empty and answers false.
 // The API's module must already be loaded in the process.
 bool read_d3d9_methods(std::vector<void*>& table);
+// The methods of a device that exists (the game's).
+void append_d3d9_methods(std::vector<void*>& table, void* device);
 bool read_d3d10_methods(std::vector<void*>& table);
 bool read_d3d11_methods(std::vector<void*>& table);
 bool read_opengl_functions(std::vector<void*>& table);

@@ -215,13 +215,6 @@ SDL_AudioDeviceID open_music_output(int rate) {
 
 // Content first, so that a file whose extension lies still plays; then the
 // decoder of the extension.
-bool declared_length_allowed(double seconds, Mix_MusicType type) {
-    // A FLAC stream may leave its length unknown (0), as Ogg FLAC written as
-    // a stream does. The comparisons are also false for NaN, which a rate or
-    // frame size of 0 gives.
-    return (seconds > 0 || (seconds == 0 && type == MUS_FLAC)) && seconds <= MAX_TRACK_SECONDS;
-}
-
 OpenedMusic open_music(SDL_RWops* source, const std::string& path) {
     OpenedMusic opened;
     opened.reader = source != nullptr ? open_budget_reader(source) : nullptr;
@@ -233,16 +226,11 @@ OpenedMusic open_music(SDL_RWops* source, const std::string& path) {
     if (opened.music == nullptr && type != MUS_NONE) {
         opened.music = load_music(opened.reader, type);
     }
-    if (opened.music != nullptr) {
-        opened.seconds = Mix_MusicDuration(opened.music);
-        if (!declared_length_allowed(opened.seconds, Mix_GetMusicType(opened.music))) {
-            Mix_FreeMusic(opened.music);
-            opened.music = nullptr;
-        }
-    }
     if (opened.music == nullptr) {
         free_music(opened);
+        return opened;
     }
+    opened.seconds = Mix_MusicDuration(opened.music);
     return opened;
 }
 

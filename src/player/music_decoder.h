@@ -18,9 +18,6 @@
 // - sample rates from MIN_SAMPLE_RATE to MAX_SAMPLE_RATE: a decoder asking
 //   SDL's converter for another rate, when opening or later, gets no
 //   converter and fails;
-// - a declared length above zero and at most MAX_TRACK_SECONDS, or a FLAC
-//   stream's unknown one (only at the open: a declared length may be far too
-//   short, so it bounds nothing that plays; declared_length_allowed);
 // - a decoder reads its file at most READ_PASSES times over (plus
 //   READ_ALLOWANCE_BYTES): what lies beyond reads as the end of the file, so
 //   a stream that keeps rereading its file ends, and so does an open that
@@ -44,7 +41,6 @@
 constexpr std::size_t MAX_BLOCK_BYTES = 64u << 20;
 constexpr int MIN_SAMPLE_RATE = 8000;
 constexpr int MAX_SAMPLE_RATE = 384000;
-constexpr double MAX_TRACK_SECONDS = 24 * 60 * 60;
 constexpr int READ_PASSES = 2;
 constexpr Sint64 READ_ALLOWANCE_BYTES = 1 << 20;
 constexpr double MAX_SECONDS_WITHOUT_PROGRESS = 30;
@@ -57,20 +53,20 @@ SDL_AudioDeviceID open_music_output(int rate);
 struct OpenedMusic {
     Mix_Music* music = nullptr;  // nullptr: refused
     SDL_RWops* reader = nullptr;  // what the music reads its file through
-    double seconds = 0;           // the length the decoder declares
+    double seconds = 0;           // the length the decoder declares: an estimate
 };
 
 // Opens `source` (taken over: closed by free_music, or at once when
 // refused) with the decoder its content names, else with the one the
 // extension of `path` names ("mp1", "mp2", "mp3", "wav", "aif", "aiff",
-// "ogg", "oga", "flac", "opus", in any case).
+// "ogg", "oga", "flac", "opus", in any case). The length a decoder declares
+// is only its estimate (an MP3 file without a Xing header gives one from its
+// first frames' bit rate, a FLAC stream may give none): nothing is refused
+// for it. A refusal leaves the decoder's reason in SDL_GetError.
 OpenedMusic open_music(SDL_RWops* source, const std::string& path);
 
 // Frees the music (stopping it when it sounds) and its file.
 void free_music(OpenedMusic& music);
-
-// Whether a decoder of `type` that declares `seconds` may play.
-bool declared_length_allowed(double seconds, Mix_MusicType type);
 
 // From here on the file counts as advancing only past where it is read now:
 // after Mix_PlayMusic (whose start may seek back over what the open read

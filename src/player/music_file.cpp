@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "startup/windows_path.h"
+
 namespace {
 
 HANDLE handle_of(SDL_RWops* file) { return static_cast<HANDLE>(file->hidden.unknown.data1); }
@@ -51,10 +53,9 @@ int SDLCALL file_close(SDL_RWops* file) {
 }  // namespace
 
 SDL_RWops* open_music_file(const wchar_t* path) {
-    const HANDLE handle =
-        CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN,
-                    nullptr);
+    const HANDLE handle = CreateFileW(
+        long_form(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         SDL_SetError("Can't open the music file (Windows error %lu)", GetLastError());
         return nullptr;

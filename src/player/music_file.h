@@ -8,6 +8,7 @@
 
 #include <SDL.h>
 
-// Read only, with read, write and delete sharing. nullptr (and SDL_GetError
+// Read only, with read, write and delete sharing, at any length of the path
+// (startup/windows_path.h). nullptr (and SDL_GetError
 // says why) when it cannot be opened.
 SDL_RWops* open_music_file(const wchar_t* path);

@@ -6,7 +6,9 @@
 #include <utility>
 #include <vector>
 
+#include "config/music_scan.h"
 #include "config/playlist.h"
+#include "config/setting_store.h"
 #include "player/banner.h"
 #include "player/now_playing_text.h"
 #include "player/setting_keeper.h"
@@ -15,7 +17,6 @@
 #include "startup/host_game.h"
 #include "startup/log.h"
 #include "startup/message_box.h"
-#include "startup/text_encoding.h"
 
 PlayerState player;
 
@@ -73,10 +74,8 @@ std::atomic<HANDLE> output_tried{nullptr};
 // Wakes the player thread before its next poll is due (made by start_player).
 std::atomic<HANDLE> player_wake{nullptr};
 
-// A store of the settings asked for at once; whether the player thread is
-// storing them.
+// A store of the settings asked for at once.
 std::atomic<bool> settings_store_now{false};
-std::atomic<bool> keeping_settings{false};
 
 void wake_player() {
     if (const HANDLE wake = player_wake.load()) {
@@ -101,9 +100,14 @@ std::int32_t volume_applied = -1;
 AudioHandle fading_out = 0;
 bool next_after_fade = false;
 std::optional<std::uint32_t> track_after_fade;
+bool fade_steps_back = false;  // that track was reached by Previous
 std::uint32_t skipped_in_fade = 0;
-// The tracks started, for Previous.
+// The tracks started, for Previous, and those of them that could not start
+// (a bad file, one gone since): the steps through the history pass over
+// them, as the order's walk passes over what cannot play. One that plays
+// again is taken out.
 TrackHistory history;
+std::unordered_set<std::uint32_t> cannot_play;
 // The track about to start follows a fade out.
 bool fade_in_next = false;
 
@@ -144,7 +148,7 @@ void open_first_output() {
     }
     if (!open_output()) {
         log_note("No audio output: " + audio_error_reason());
-        show_problem("Can't initialize device!\nNo audio will play for this session!");
+        show_problem("Can't initialize device!\nThe music starts as soon as a sound device is there.");
         next_open_try = GetTickCount64() + OUTPUT_RETRY_MS;
     }
     SetEvent(output_tried.load());
@@ -230,13 +234,37 @@ bool audible(AudioHandle stream) {
            BASS_ChannelGetAttribute(stream, BASS_ATTRIB_VOL, &level) && level > 0;
 }
 
+// Whether a track of the history may start now.
+MayStart history_may_start() {
+    const FlowState flow = player.flow_state.load();
+    return [flow](std::uint32_t track) {
+        return may_start_in(track, flow) && !cannot_play.contains(track);
+    };
+}
+
+// Plays `track`, reached by stepping back; one that cannot play is passed
+// over for the one before it. With none before, the next poll steps forward
+// again, to the track after it.
+void play_stepping_back(std::uint32_t track) {
+    play_track(track, 0);
+    const MayStart may_start = history_may_start();
+    while (cannot_play.contains(track)) {
+        const auto earlier = step_back(history, may_start);
+        if (!earlier) {
+            return;
+        }
+        track = *earlier;
+        note_current_track(track);
+        play_track(track, 0);
+    }
+}
+
 // The next track: forward through the history after steps back, then the
 // order's next, which the history remembers unless it is only passed over
 // (a Skip made during a fade).
 std::optional<std::uint32_t> take_next_track(bool to_play) {
     const FlowState flow = player.flow_state.load();
-    const auto may_start = [flow](std::uint32_t track) { return may_start_in(track, flow); };
-    if (const auto track = step_forward(history, may_start)) {
+    if (const auto track = step_forward(history, history_may_start())) {
         note_current_track(*track);
         return track;
     }
@@ -259,6 +287,7 @@ void finish_fade_out() {
     fading_out = 0;
     const std::uint32_t skipped = std::exchange(skipped_in_fade, 0);
     std::optional<std::uint32_t> chosen = std::exchange(track_after_fade, std::nullopt);
+    const bool back = std::exchange(fade_steps_back, false) && skipped == 0;
     if (std::exchange(next_after_fade, false)) {
         // From the track chosen for after the fade, or else the current one;
         // a chosen track is followed by the last one the Skips reach.
@@ -269,7 +298,9 @@ void finish_fade_out() {
             }
         }
         fade_in_next = true;
-        if (chosen) {
+        if (chosen && back) {
+            play_stepping_back(*chosen);
+        } else if (chosen) {
             play_track(*chosen, 0);
         } else {
             play_next_track();
@@ -288,26 +319,31 @@ void skip_one_track() {
     play_next_track();
 }
 
-// Stops the current track and plays `track`, once the current one has faded.
-void play_instead(std::uint32_t track) {
+// Stops the current track and plays `track`, once the current one has faded;
+// `stepping_back` for a track Previous reached.
+void play_instead(std::uint32_t track, bool stepping_back = false) {
     if (fading_out == 0) {
         stop_track(0);
     }
     if (fading_out != 0) {
         track_after_fade = track;
+        fade_steps_back = stepping_back;
         skipped_in_fade = 0;
         next_after_fade = true;
         return;
     }
-    play_track(track, 0);
+    if (stepping_back) {
+        play_stepping_back(track);
+    } else {
+        play_track(track, 0);
+    }
 }
 
 // Previous: the track started before the current one that may start now;
 // with none, the current track goes on. A Skip whose fade is still sliding
 // is taken back instead: the track it stopped plays again.
 void step_back_one_track() {
-    const FlowState flow = player.flow_state.load();
-    const auto may_start = [flow](std::uint32_t track) { return may_start_in(track, flow); };
+    const MayStart may_start = history_may_start();
     if (next_after_fade && !track_after_fade) {
         if (skipped_in_fade > 0) {
             --skipped_in_fade;
@@ -322,7 +358,7 @@ void step_back_one_track() {
     }
     if (const auto track = step_back(history, may_start)) {
         note_current_track(*track);
-        play_instead(*track);
+        play_instead(*track, true);
     }
 }
 
@@ -339,11 +375,9 @@ DWORD WINAPI player_thread_main(LPVOID) {
     open_first_output();
     for (;;) {
         poll_player();
-        keeping_settings.store(true);
         const bool at_once = settings_store_now.exchange(false);
         keep_setting(volume_keeper, player.volume.load(), GetTickCount64(), at_once);
         keep_setting(shuffle_keeper, player.shuffle.load(), GetTickCount64(), at_once);
-        keeping_settings.store(false);
         WaitForSingleObject(player_wake.load(), POLL_PERIOD_MS);
     }
 }
@@ -453,6 +487,11 @@ void play_track(std::uint32_t track, std::size_t channel) {
         player.track_playing.store(track);
     }
     start_stream(path, channel);
+    if (BASS_ChannelIsActive(player.stream_slots[channel]) == BASS_ACTIVE_STOPPED) {
+        cannot_play.insert(track);
+    } else {
+        cannot_play.erase(track);
+    }
 }
 
 void start_stream(const std::string& path, std::size_t channel) {
@@ -460,7 +499,7 @@ void start_stream(const std::string& path, std::size_t channel) {
     if (slot != 0) {
         BASS_StreamFree(slot);
     }
-    slot = BASS_StreamCreateFile(FALSE, wide_from_utf8(path).c_str(), 0, 0,
+    slot = BASS_StreamCreateFile(FALSE, track_file_path(path).c_str(), 0, 0,
                                  BASS_STREAM_PRESCAN | BASS_SAMPLE_FLOAT | BASS_UNICODE);
     if (slot == 0) {
         note_track_failure("Can't open ", path);
@@ -561,14 +600,18 @@ void store_settings_soon() {
 }
 
 void store_settings_at_exit() {
-    if (player_thread == nullptr || keeping_settings.load()) {
+    if (player_thread == nullptr) {
         return;
     }
+    std::vector<CoreSetting> changed;
     for (const auto& [keeper, value] : {std::pair{&volume_keeper, player.volume.load()},
                                         std::pair{&shuffle_keeper, std::int32_t{player.shuffle.load()}}}) {
         if (value != keeper->stored) {
-            keeper->store(value);
+            changed.push_back({keeper->key, std::to_string(value)});
         }
+    }
+    if (!changed.empty()) {
+        store_core_settings_at_exit(changed);
     }
 }
 

@@ -128,7 +128,8 @@ void stop_track(std::size_t channel);
 void skip_track();
 
 // Previous: the player thread goes back to the track started before the
-// current one (passing over those the flow state may not start), as a Skip
+// current one (passing over those the flow state may not start and those
+// that cannot play: a bad file, one gone since it played), as a Skip
 // goes forward; after steps back, the next tracks come forward through the
 // same ones again before the order gives new ones. With none earlier, the
 // current track goes on. Pressed while a Skip's fade still slides, it takes
@@ -158,9 +159,9 @@ void set_volume(std::int32_t v);
 // of play the file does not hold yet at once, not a period later.
 void store_settings_soon();
 // The process ends (the loader's detach; the player thread is stopped
-// already): stores a volume or an order of play the file does not hold yet,
-// unless the player thread stopped in the middle of a store. Writes no log
-// line.
+// already, maybe in the middle of a store): stores a volume or an order of
+// play the file does not hold yet, from the configuration kept in memory,
+// in one bounded write (config/setting_store.h). Writes no log line.
 void store_settings_at_exit();
 
 // now_playing, copied under its lock: a whole track name or "N/A".

@@ -123,16 +123,38 @@ static void pass_over_last_given(const FlowRule& rule) {
     std::swap(order[position], order[later[pick(shuffle_random.engine)]]);
 }
 
+// Shuffled, a round gives every track that may play once: the next one the
+// flow state allows comes to the next place, and the tracks it passes over
+// stay ahead, still to play in this round. When none of those it allows
+// is left, a fresh round begins.
+static void take_next_allowed(const FlowRule& rule) {
+    advance_position();
+    for (;;) {
+        for (auto at = position; at < order.size(); ++at) {
+            if (may_start(order[at], rule)) {
+                std::rotate(order.begin() + position, order.begin() + at,
+                            order.begin() + at + 1);
+                return;
+            }
+        }
+        shuffle_order();  // holds every track, so the next turn finds one
+        position = 0;
+    }
+}
+
 std::optional<std::uint32_t> next_allowed_position(FlowState flow) {
     const FlowRule rule = flow_rule(flow);
     if (order.empty() || !rule.starts || !any_track_may_start(rule)) {
         return std::nullopt;
     }
-    // Ends within the rest of this order and one fresh order, which holds
-    // every track.
-    do {
-        advance_position();
-    } while (!may_start(order[position], rule));
+    if (shuffled) {
+        take_next_allowed(rule);
+    } else {
+        // The folder's order: the tracks passed over keep their places.
+        do {
+            advance_position();
+        } while (!may_start(order[position], rule));
+    }
     if (order[position] == last_given) {
         pass_over_last_given(rule);
     }

@@ -11,10 +11,11 @@
 //   note_current_track(track);                        // Previous gave one from the history
 //
 // Every order is walked whole, its first entry included, so each allowed
-// track plays once before any plays again; a request that starts nothing
-// moves nothing; and no track is given twice in a row while another one is
-// allowed. Not thread-safe: callers serialise every call (the player's
-// transport lock).
+// track plays once before any plays again; shuffled, a track the flow state
+// passes over (a race's track in the menus) stays unplayed for later in the
+// round, not used up; a request that starts nothing moves nothing; and no
+// track is given twice in a row while another one is allowed. Not
+// thread-safe: callers serialise every call (the player's transport lock).
 //
 // "The current track" is the one given last, by the order, a pick or the
 // player's history: the one the cut looks at.

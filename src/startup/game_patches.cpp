@@ -63,9 +63,14 @@ void apply_game_patches() {
     write_word(host::PATCH_HANDLER_JUMP + 1,
                reinterpret_cast<std::uintptr_t>(&jump_patch_handler) - host::HANDLER_RESUME);
 
-    if (hook_create(reinterpret_cast<void*>(host::LOAD_PACKAGE),
-                    reinterpret_cast<void*>(&package_hook), &package_trampoline) == hook_ok) {
+    void* const target = reinterpret_cast<void*>(host::LOAD_PACKAGE);
+    if (hook_create(target, reinterpret_cast<void*>(&package_hook), &package_trampoline) ==
+        hook_ok) {
+        // On at once, not with the other hooks at the end of the start-up: the
+        // game may play its intro and load its menu while a large library is
+        // still being scanned, and the music must start as they leave it.
         hold_music_at_start = true;
+        hook_enable(target);
     }
 }
 

@@ -3,14 +3,14 @@
 // holds the music while an intro movie plays.
 //
 //   apply_game_patches();      // start-up thread, once, game 1 only
-//   hook_enable(all_hooks);    // later: turns the package hook on
 #pragma once
 
 #include <cstdint>
 
-// Writes the patches in their order and creates (does not enable) the
-// package hook; with the hook in place the player starts with the music held.
-// Writes are plain stores into the game's code.
+// Writes the patches in their order and creates and enables the package
+// hook; with the hook in place the player starts with the music held until a
+// package that is not an intro movie, whenever the game loads it. Writes are
+// plain stores into the game's code.
 void apply_game_patches();
 
 // Takes the place of the game's package function (cdecl, three arguments,

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <vector>
 
-#include "startup/text_encoding.h"
+#include "startup/windows_path.h"
 
 namespace {
 
@@ -81,7 +81,7 @@ void log_file_append(std::string line) {
 }
 
 bool open_log_file(const std::string& path, const std::string& header_line) {
-    HANDLE file = CreateFileW(wide_from_utf8(path).c_str(), GENERIC_WRITE,
+    HANDLE file = CreateFileW(windows_path(path).c_str(), GENERIC_WRITE,
                               FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     std::lock_guard guard(log_file.lock);

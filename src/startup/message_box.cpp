@@ -4,6 +4,10 @@
 
 #include <string>
 
+#include "overlay/game_window.h"
+#include "overlay/now_playing_toast.h"
+#include "startup/log.h"
+
 namespace {
 
 struct Message {
@@ -23,6 +27,17 @@ DWORD WINAPI show_message(LPVOID parameter) {
 }  // namespace
 
 void show_message_apart(const char* caption, const char* text) {
+    if (game_in_full_screen()) {
+        // A box would take the front from the game, which would minimise and
+        // lose its device: the log and the toast say it instead.
+        std::string line = std::string(caption) + ": " + text;
+        for (char& c : line) {
+            c = c == '\n' ? ' ' : c;
+        }
+        log_note(line);
+        show_overlay_notice(text);
+        return;
+    }
     auto* message = new Message{caption, text};
     HANDLE thread = CreateThread(nullptr, 0, show_message, message, 0, nullptr);
     if (thread == nullptr) {

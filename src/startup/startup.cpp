@@ -7,6 +7,8 @@
 #include "config/configuration.h"
 #include "hook/hook_table.h"
 #include "overlay/control_window.h"
+#include "overlay/d3d9_creation.h"
+#include "overlay/game_window.h"
 #include "overlay/overlay_context.h"
 #include "overlay/render_hooks.h"
 #include "overlay/render_watch.h"
@@ -86,12 +88,24 @@ static std::string log_header() {
 }
 
 static void run_startup_steps(void*) {
-    open_debug_console();
+    // A console window takes the front as it opens: a game already in full
+    // screen (the plug-in loaded into it late) would minimise and lose its
+    // device. It then has the log file alone.
+    if (!game_in_full_screen()) {
+        open_debug_console();
+    }
     detect_game();
     open_log_file(module_folder() + "zyn.x86.log", log_header());
     report_step_done("detect");
     // Already up when the render-API kit came first: no error.
     hook_engine_init();
+    // Before the long steps (the music folder's scan): a game that goes to
+    // full screen meanwhile refuses a device of ours, and its own creation
+    // gives Direct3D 9's methods instead.
+    if (GetModuleHandleA("d3d9.dll")) {
+        keep_library_loaded();
+        hook_d3d9_device_creation();
+    }
     // The patches address game 1's executable: no other game is touched.
     if (game_patch_switch == 1 && game_id == HOSTED_GAME) {
         apply_game_patches();

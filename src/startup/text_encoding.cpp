@@ -107,3 +107,39 @@ bool has_unpaired_surrogate(std::wstring_view wide) {
     }
     return false;
 }
+
+namespace {
+
+// The code units of UTF-16 bytes after their mark; false without one.
+bool utf16_units(std::string_view bytes, std::wstring& units) {
+    const bool little = bytes.starts_with("\xFF\xFE");
+    if (!little && !bytes.starts_with("\xFE\xFF")) {
+        return false;
+    }
+    units.clear();
+    units.reserve(bytes.size() / 2);
+    for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
+        const auto first = static_cast<unsigned char>(bytes[i]);
+        const auto second = static_cast<unsigned char>(bytes[i + 1]);
+        units += static_cast<wchar_t>(little ? first | second << 8 : first << 8 | second);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<std::string> utf8_from_utf16_bytes(std::string_view bytes) {
+    std::wstring units;
+    if (!utf16_units(bytes, units)) {
+        return std::nullopt;
+    }
+    return utf8_from_wide(units);
+}
+
+bool could_be_text(std::string_view bytes) {
+    if (bytes.find('\0') == std::string_view::npos) {
+        return true;
+    }
+    std::wstring units;
+    return utf16_units(bytes, units) && units.find(L'\0') == std::wstring::npos;
+}

@@ -8,6 +8,7 @@
 //   std::string shown = ansi_from_wide(wide_from_utf8(title));   // "?" where it cannot
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,3 +31,13 @@ bool is_valid_utf8(std::string_view bytes);
 // A high surrogate without the low one after it, or a low one alone: a
 // name that no UTF-8 text can give back exactly.
 bool has_unpaired_surrogate(std::wstring_view wide);
+
+// Bytes that begin with a UTF-16 byte-order mark, little- or big-endian, as
+// UTF-8 without the mark (unpaired surrogates become U+FFFD; an odd last
+// byte is dropped); nothing for other bytes. Notepad's "Unicode" is such a
+// file.
+std::optional<std::string> utf8_from_utf16_bytes(std::string_view bytes);
+// Whether the bytes can be the text of a file: they hold no NUL byte, or
+// they are UTF-16 with its mark and hold no NUL character. What a crash
+// leaves of a file whose write had not reached the disk, zeros, cannot.
+bool could_be_text(std::string_view bytes);

@@ -13,6 +13,7 @@
 #include "config/ini_document.h"
 #include "startup/text_encoding.h"
 #include "support/test_support.h"
+#include "utf16_file.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ TEST(ConfigurationFile, ReadsEmptyAndWholeFilesAndNothingThatIsNotAFile) {
 // The forms a file may be in, all read as the same UTF-8 text. The
 // Shift-JIS value is what older versions wrote under code page 932 for
 // "hyou" (0x95 0x5C): its trail byte escaped, as every backslash was.
-TEST(ConfigurationFile, ReadsUtf8WithOrWithoutTheMarkAndOlderAnsiFiles) {
+TEST(ConfigurationFile, ReadsUtf8AndUtf16WithTheirMarksAndOlderAnsiFiles) {
     struct Case {
         const char* what;
         std::string bytes;
@@ -82,6 +83,16 @@ TEST(ConfigurationFile, ReadsUtf8WithOrWithoutTheMarkAndOlderAnsiFiles) {
          1252, western},
         {"Shift-JIS", "[trax]\n\x95\x5C.mp3 = \"\x95\x5C\x5C\"\n", 932,
          {"[trax", "\xE8\xA1\xA8.mp3", "\xE8\xA1\xA8"}},
+        {"UTF-16 little-endian",
+         utf16_file("[core]\r\nplaylist = Mus\xC3\xAFk\r\n[trax]\r\n"
+                    "J\xC3\xB6rg.mp3 = \"F\\\\E\"\r\n",
+                    true),
+         1252, western},
+        {"UTF-16 big-endian",
+         utf16_file("[core]\nplaylist = Mus\xC3\xAFk\n[trax]\nJ\xC3\xB6rg.mp3 = \"F\\\\E\"\n", false),
+         1252, western},
+        {"UTF-16 with a lone surrogate", std::string("\xFF\xFEk\0=\0a\0\x00\xD8", 10), 1252,
+         {"k", "a\xEF\xBF\xBD"}},
         {"the mark alone", "\xEF\xBB\xBF", 1252, {}},
         {"ASCII", "[core]\nplaylist = Music\n", 1252, {"[core", "playlist", "Music"}},
     };

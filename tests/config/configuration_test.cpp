@@ -16,7 +16,10 @@
 #include "config/playlist.h"
 #include "ini_token_walk.h"
 #include "startup/text_encoding.h"
+#include "startup/windows_path.h"
+#include "support/file_system_stand_in.h"
 #include "support/test_support.h"
+#include "utf16_file.h"
 
 namespace {
 
@@ -316,9 +319,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Names in four scripts in a playlist folder of a non-ASCII name, through
 // every form the file may have: written by an editor in UTF-8, with a
-// byte-order mark or without, or by an older version in the ANSI code page,
+// byte-order mark or without, in UTF-16 with its mark (Notepad's "Unicode"
+// and "Unicode big endian"), or by an older version in the ANSI code page,
 // which could list none but the Western name. Each start keeps every tag and
-// writes UTF-8 with the mark.
+// writes UTF-8 with the mark; none takes the file for damaged.
 TEST_F(Configuration, NamesInAnyLanguageKeepTheirTagsInEveryFormOfTheFile) {
     ASSERT_EQ(GetACP(), 1252u);
     const std::string music = "Mus\xC3\xAFk";
@@ -338,6 +342,8 @@ TEST_F(Configuration, NamesInAnyLanguageKeepTheirTagsInEveryFormOfTheFile) {
     const Form forms[] = {
         {"UTF-8 with the mark", "\xEF\xBB\xBF" + utf8, all_tagged},
         {"UTF-8 without it", utf8, all_tagged},
+        {"UTF-16 little-endian", utf16_file(utf8, true), all_tagged},
+        {"UTF-16 big-endian", utf16_file(utf8, false), all_tagged},
         {"Western European", "[core]\nplaylist = \"Mus\xEFk\"\n[trax]\nJ\xF6rg.mp3 = \"FE\"\n",
          {{western, "FE"}, {cyrillic, "ALL"}, {kanji, "ALL"}, {note, "ALL"}}},
     };
@@ -348,8 +354,12 @@ TEST_F(Configuration, NamesInAnyLanguageKeepTheirTagsInEveryFormOfTheFile) {
             here.add(name, music);
         }
         here.write_ini(form.bytes);
+        test::LogCapture log;
         for (int start = 0; start < 3; ++start) {
             here.load();
+            if (start == 0) {  // the player's own file stays beside
+                EXPECT_EQ(test::read_file(backup_path(here.ini_path())), form.bytes);
+            }
             EXPECT_EQ(playlist.name, music);
             EXPECT_EQ(playlist.folder, here.folder() + music);
             EXPECT_EQ(tags(), form.tags);
@@ -358,7 +368,39 @@ TEST_F(Configuration, NamesInAnyLanguageKeepTheirTagsInEveryFormOfTheFile) {
                 EXPECT_NE(text.find(key + " = \"" + tag + "\"\n"), std::string::npos) << key;
             }
         }
+        EXPECT_EQ(log.lines_with("damaged").size() + log.lines_with("restored").size(), 0u);
+        EXPECT_FALSE(fs::exists(damaged_path(here.ini_path())));
     }
+}
+
+// Windows refuses paths of 260 characters or more without the long form: a
+// game folder that deep gets its file written, read again with its tags,
+// and its music found.
+TEST_F(Configuration, AGameFolderPastThePathLimitKeepsItsFileAndFindsItsMusic) {
+    fs::path deep = library.root.path;
+    for (int level = 0; level < 4; ++level) {
+        deep /= std::wstring(60, L'g') + std::to_wstring(level);
+    }
+    fs::create_directories(deep / L"Music");
+    test::write_file(deep / L"Music" / L"a.mp3", "");
+    const std::string folder = utf8_from_wide(deep.wstring()) + "\\";
+    ASSERT_GT(folder.size(), 250u);
+    test::FileSystemRules rules;
+    rules.path_limit = true;
+    test::FileSystemStandIn stand_in(rules);
+    playlist = Playlist{};
+    load_configuration_in(folder);
+    ASSERT_EQ(tags(), (std::map<std::string, std::string>{{"a.mp3", "N/A"}}));
+    HANDLE file = CreateFileW(long_form(wide_from_utf8(config_path)).c_str(), GENERIC_WRITE, 0,
+                              nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    const std::string text = "[trax]\na.mp3 = FE\n";
+    DWORD written = 0;
+    WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    CloseHandle(file);
+    playlist = Playlist{};
+    load_configuration_in(folder);
+    EXPECT_EQ(tags(), (std::map<std::string, std::string>{{"a.mp3", "FE"}}));
 }
 
 TEST_F(Configuration, AKeyLongerThanTheFormatterKeepsItsWholeLine) {
@@ -442,9 +484,10 @@ TEST_F(Configuration, AFileThatCannotBeReadGivesDefaultsAndIsNotWritten) {
 }
 
 // A crash or a power cut soon after a write left the file full of NUL
-// bytes: the start takes the backup that the last write kept, and says so.
-// An empty file is an empty configuration, as it always was.
-TEST_F(Configuration, AFileLeftFullOfNulBytesIsRestoredFromItsBackup) {
+// bytes: the start keeps it aside, takes the backup that the last write
+// kept, and says so. An empty file is an empty configuration, as it always
+// was. One that cannot be kept aside is neither restored nor written.
+TEST_F(Configuration, AFileLeftFullOfNulBytesIsKeptAsideAndRestoredFromItsBackup) {
     const std::string text = "[core]\nplaylist = \"Rock\"\n\n[trax]\na.mp3 = \"IG\"\n";
     struct Case {
         const char* what;
@@ -459,6 +502,8 @@ TEST_F(Configuration, AFileLeftFullOfNulBytesIsRestoredFromItsBackup) {
         {"zero-filled, no backup", std::string(text.size(), '\0'), false, {},
          "Configuration damaged, with no sound "},
         {"empty", "", true, {}, nullptr},
+        {"zero-filled, cannot be kept aside", std::string(text.size(), '\0'), true, {},
+         "Configuration damaged and left as it is: "},
     };
     for (const Case& c : cases) {
         Library library;
@@ -470,14 +515,25 @@ TEST_F(Configuration, AFileLeftFullOfNulBytesIsRestoredFromItsBackup) {
             fs::remove(backup_path(library.ini_path()));
         }
         library.write_ini(c.damaged);
+        const bool left_alone = std::string(c.what).ends_with("cannot be kept aside");
+        if (left_alone) {
+            fs::create_directory(damaged_path(library.ini_path()));
+        }
         test::LogCapture log;
         library.load();
         EXPECT_EQ(tags(), c.tags) << c.what;
         EXPECT_EQ(playlist.name, c.tags.empty() ? "Music" : "Rock") << c.what;
         const auto notes = log.lines_with("Configuration ");
-        EXPECT_EQ(notes.size(), c.log ? 2u : 1u) << c.what;  // and "Configuration written"
+        // and "Configuration written", but where it was left alone
+        EXPECT_EQ(notes.size(), c.log && !left_alone ? 2u : 1u) << c.what;
         if (c.log) {
             EXPECT_NE(notes[0].find(c.log), std::string::npos) << c.what << ": " << notes[0];
+        }
+        if (c.log && !left_alone) {
+            EXPECT_EQ(test::read_file(damaged_path(library.ini_path())), c.damaged) << c.what;
+        }
+        if (left_alone) {
+            EXPECT_EQ(library.ini(), c.damaged);
         }
     }
 }

@@ -8,6 +8,7 @@
 #include "config/music_scan.h"
 #include "config/playlist.h"
 #include "startup/text_encoding.h"
+#include "support/file_system_stand_in.h"
 #include "support/test_support.h"
 
 namespace {
@@ -19,20 +20,6 @@ void touch(const fs::path& file) {
     test::write_file(file, "");
 }
 
-// The walk as the platform lists the entries: a folder's contents right
-// after the folder.
-void platform_order(const fs::path& folder, const std::string& prefix,
-                    std::vector<std::string>& out) {
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-        std::string name = prefix + entry.path().filename().string();
-        if (entry.is_directory()) {
-            platform_order(entry.path(), name + "\\", out);
-        } else {
-            out.push_back(name);
-        }
-    }
-}
-
 std::vector<std::string> below(const std::string& root, const std::vector<std::string>& paths) {
     std::vector<std::string> relative;
     for (const std::string& path : paths) {
@@ -42,18 +29,7 @@ std::vector<std::string> below(const std::string& root, const std::vector<std::s
     return relative;
 }
 
-std::vector<std::string> only_accepted(const std::vector<std::string>& all,
-                                       const std::vector<std::string>& accepted) {
-    std::vector<std::string> kept;
-    for (const std::string& name : all) {
-        if (std::find(accepted.begin(), accepted.end(), name) != accepted.end()) {
-            kept.push_back(name);
-        }
-    }
-    return kept;
-}
-
-TEST(FindAudioFiles, AcceptsTheAudioExtensionsInAnyLetterCaseInPlatformOrder) {
+TEST(FindAudioFiles, AcceptsTheAudioExtensionsInAnyLetterCaseInNameOrder) {
     test::TempFolder folder;
     for (const char* name : {"a.mp3", "TRACK01.MP3", "c.flac", "d.aiff", ".mp3", "e.txt", "f.ogg",
                              "g.", "h.tar.wav", "i.mp1", "j.mp2", "k.aif", "l.Wav", "mp3",
@@ -61,19 +37,13 @@ TEST(FindAudioFiles, AcceptsTheAudioExtensionsInAnyLetterCaseInPlatformOrder) {
                              "s.AiF", "t.Mp2"}) {
         touch(folder.path / name);
     }
-    // Each with its own spelling.
-    std::vector<std::string> accepted = {"TRACK01.MP3", "a.mp3", "c.flac", "d.aiff", "f.ogg",
-                                         "h.tar.wav", "i.mp1", "j.mp2", "k.aif", "l.Wav",
-                                         "n.Opus", "o.OGA", "s.AiF", "t.Mp2"};
     std::string root = folder.path.string();
 
-    std::vector<std::string> found = below(root, find_audio_files(root, AUDIO_EXTENSIONS));
-
-    std::vector<std::string> listed;
-    platform_order(folder.path, "", listed);
-    EXPECT_EQ(found, only_accepted(listed, accepted));
-    std::sort(found.begin(), found.end());
-    EXPECT_EQ(found, accepted);
+    // Each with its own spelling, by name whatever the letter case.
+    EXPECT_EQ(below(root, find_audio_files(root, AUDIO_EXTENSIONS)),
+              (std::vector<std::string>{"a.mp3", "c.flac", "d.aiff", "f.ogg", "h.tar.wav",
+                                        "i.mp1", "j.mp2", "k.aif", "l.Wav", "n.Opus", "o.OGA",
+                                        "s.AiF", "t.Mp2", "TRACK01.MP3"}));
 }
 
 TEST(FindAudioFiles, WalksASubFolderRightAfterItsOwnEntry) {
@@ -84,14 +54,94 @@ TEST(FindAudioFiles, WalksASubFolderRightAfterItsOwnEntry) {
     }
     std::string root = folder.path.string();
 
-    std::vector<std::string> found = below(root, find_audio_files(root, AUDIO_EXTENSIONS));
+    EXPECT_EQ(below(root, find_audio_files(root, AUDIO_EXTENSIONS)),
+              (std::vector<std::string>{"b.mp3", "c.ogg", "Live\\deeper\\h.ogg", "Live\\g.wav",
+                                        "Live\\z.mp3", "x.mp3\\inside.mp2", "y.wav"}));
+}
 
-    std::vector<std::string> listed;
-    platform_order(folder.path, "", listed);
-    EXPECT_EQ(found, only_accepted(listed, {"b.mp3", "Live\\g.wav", "Live\\deeper\\h.ogg",
-                                            "Live\\z.mp3", "x.mp3\\inside.mp2", "c.ogg",
-                                            "y.wav"}));
-    EXPECT_EQ(found.size(), 7u);
+// FAT32 and exFAT list a folder in the order its entries were made, a server
+// in its own: the walk gives the order of the names all the same, as NTFS
+// lists them (letter case aside, the UTF-16 code units' order), and Wine,
+// which sorts its listings, cannot show.
+TEST(FindAudioFiles, GivesEachFoldersEntriesByNameWhateverOrderTheFileSystemListsThem) {
+    test::TempFolder folder;
+    const std::filesystem::path music = folder.path / "Music";
+    for (const wchar_t* name : {L"10 Ten.mp3", L"2 Two.mp3", L"b\\y.ogg", L"B side.mp3",
+                                L"a\\z.ogg", L"a\\Y.ogg", L"\u00C9t\u00E9.mp3", L"Eve.mp3",
+                                L"_intro.wav", L"~last.wav"}) {
+        touch(music / name);
+    }
+    const std::string root = utf8_from_wide(music.wstring());
+    const std::vector<std::string> by_name = {
+        "10 Ten.mp3", "2 Two.mp3", "a\\Y.ogg", "a\\z.ogg", "b\\y.ogg", "B side.mp3", "Eve.mp3",
+        "_intro.wav", "~last.wav", "\xC3\x89t\xC3\xA9.mp3"};
+    std::vector<std::string> found;
+    {
+        test::FileSystemRules rules;
+        rules.unsorted_listings = true;
+        test::FileSystemStandIn stand_in(rules);
+        found = find_audio_files(root, AUDIO_EXTENSIONS);
+    }
+    EXPECT_EQ(below(root, found), by_name);
+}
+
+// Windows refuses paths of 260 characters or more without the long form:
+// folders and files past the limit are found all the same.
+TEST(FindAudioFiles, ReadsFoldersAndFilesPastThePathLimit) {
+    test::TempFolder folder;
+    const std::wstring album(60, L'a');
+    std::filesystem::path deep = folder.path / L"Music";
+    for (int level = 0; level < 5; ++level) {
+        deep /= album + std::to_wstring(level);
+    }
+    touch(deep / L"deep.mp3");
+    touch(folder.path / L"Music" / (std::wstring(240, L'n') + L".mp3"));
+    ASSERT_GT(deep.wstring().size(), 300u);
+    const std::string root = utf8_from_wide((folder.path / L"Music").wstring());
+    std::vector<std::string> found;
+    {
+        test::FileSystemRules rules;
+        rules.path_limit = true;
+        test::FileSystemStandIn stand_in(rules);
+        found = find_audio_files(root, AUDIO_EXTENSIONS);
+    }
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0], utf8_from_wide((deep / L"deep.mp3").wstring()));
+    EXPECT_EQ(below(root, {found[1]}), std::vector<std::string>{std::string(240, 'n') + ".mp3"});
+}
+
+// Windows names may hold a lone half of a UTF-16 surrogate pair, which no
+// UTF-8 text spells and Wine's file names cannot hold: stood in by names it
+// can. Such a file and the files of such a folder are listed, shown with
+// U+FFFD, and opened by their exact names.
+TEST(FindAudioFiles, ANameWithALoneSurrogateIsShownWithAReplacementAndOpenedByItsOwnName) {
+    test::TempFolder folder;
+    const std::filesystem::path music = folder.path / "Music";
+    touch(music / "lone-high.mp3");
+    touch(music / "folder-low" / "inner.ogg");
+    const std::wstring high = std::wstring(L"a") + wchar_t(0xD800) + L".mp3";
+    const std::wstring low = std::wstring(L"Live ") + wchar_t(0xDC01);
+    const std::string root = utf8_from_wide(music.wstring());
+    test::FileSystemRules rules;
+    rules.shown_names = {{high, L"lone-high.mp3"}, {low, L"folder-low"}};
+    test::FileSystemStandIn stand_in(rules);
+    playlist = Playlist{};
+    playlist.folder = root;
+    scan_playlist();
+
+    ASSERT_EQ(playlist.tracks.size(), 2u);
+    EXPECT_EQ(track_key(playlist.tracks[0]), "a\xEF\xBF\xBD.mp3");
+    EXPECT_EQ(track_key(playlist.tracks[1]), "Live \xEF\xBF\xBD\\inner.ogg");
+    EXPECT_EQ(track_file_path(playlist.tracks[0].path), music.wstring() + L"\\" + high);
+    EXPECT_EQ(track_file_path(playlist.tracks[1].path),
+              music.wstring() + L"\\" + low + L"\\inner.ogg");
+    for (const Track& track : playlist.tracks) {
+        HANDLE file = CreateFileW(track_file_path(track.path).c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        EXPECT_NE(file, INVALID_HANDLE_VALUE) << track.path;
+        CloseHandle(file);
+    }
+    playlist = Playlist{};
 }
 
 TEST(FindAudioFiles, GivesNothingForAMissingRootOrAFile) {
@@ -102,13 +152,26 @@ TEST(FindAudioFiles, GivesNothingForAMissingRootOrAFile) {
     EXPECT_TRUE(find_audio_files("", AUDIO_EXTENSIONS).empty());
 }
 
-TEST(FindAudioFiles, FollowsLinksToFilesButNotToFolders) {
-    // Made by the build: real.mp3, link.mp3 -> real.mp3, sub\inner.ogg,
-    // folder_link -> sub, broken.mp3 -> a missing file.
-    std::string root = ZYN_LINK_FIXTURE;
-    std::vector<std::string> found = below(root, find_audio_files(root, AUDIO_EXTENSIONS));
-    std::sort(found.begin(), found.end());
-    EXPECT_EQ(found, (std::vector<std::string>{"link.mp3", "real.mp3", "sub\\inner.ogg"}));
+// Made by the build: real.mp3, link.mp3 -> real.mp3, broken.mp3 -> a
+// missing file, sub\\inner.ogg, sub\\loop -> the music folder itself,
+// folder_link -> sub, and elsewhere_1 and elsewhere_2 -> one folder outside
+// it holding far.mp3. Each folder is walked once, where the walk reaches it
+// first; what is passed over is named in the log.
+TEST(FindAudioFiles, FollowsLinksAndEntersEachFolderOnce) {
+    const std::string root = ZYN_LINK_FIXTURE;
+    test::LogCapture log;
+    EXPECT_EQ(below(root, find_audio_files(root, AUDIO_EXTENSIONS)),
+              (std::vector<std::string>{"elsewhere_1\\far.mp3", "folder_link\\inner.ogg",
+                                        "link.mp3", "real.mp3"}));
+    std::vector<std::string> passed_over;
+    for (const std::string& line : log.lines_with("Passed over in the music folder: ")) {
+        passed_over.push_back(line.substr(line.find(root) + root.size() + 1));
+    }
+    // Wine lists no link to nothing.
+    EXPECT_EQ(passed_over, (std::vector<std::string>{
+                               "elsewhere_2: a folder the walk has been in already",
+                               "folder_link\\loop: a folder the walk has been in already",
+                               "sub: a folder the walk has been in already"}));
 }
 
 // Whatever the ANSI code page holds (the test programs' is Western European):

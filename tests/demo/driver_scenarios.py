@@ -364,11 +364,74 @@ def presenting_with_present1(build, folder):
               f"{api}: the next-track key reached the game", run)
 
 
+def a_full_screen_game_makes_its_device_anew(build, folder):
+    """A game in exclusive full screen lets go of its device (Direct3D 9 and
+    8) or of its DirectDraw (Direct3D 7) and makes a new one (a change of
+    resolution): the overlay, which was drawn on the old one, lets go of it
+    in time, so the new one is not refused (the host fails to open it then),
+    and the overlay draws on it."""
+    for api in ["d3d9", "d3d8", "d3d7"]:
+        case = os.path.join(folder, api)
+        make_music(case)
+        run = run_host(build, case, """
+            wait until subclassed
+            press F11
+            wait until drawn 795 5
+            recreate-device
+            wait until drawn 795 5     # on the new device
+        """, options=["--api", api, "--exclusive-device"], game=None)
+        started(run, f"{api}: a new full-screen device")
+        if api == "d3d9":
+            check(run.records("exclusive-refused") == [["0", "0"]],
+                  f"devices were refused: {run.records('exclusive-refused')}", run)
+
+
+def a_full_screen_game_refuses_devices_of_others(build, folder):
+    """The plug-in comes into a Direct3D 9 game already in exclusive full
+    screen, which refuses every other device: the plug-in asks for none, and
+    reads Direct3D 9's methods from the game's own next device (a change of
+    resolution); the overlay then draws."""
+    make_music(folder)
+    run = run_host(build, folder, """
+        wait until file zyn.x86.log Render API: Direct3D 9 in full screen
+        recreate-device
+        wait until subclassed
+        press F11
+        wait until drawn 795 5
+    """, options=["--api", "d3d9", "--exclusive-device", "--plugin-late", "5"], game=None)
+    started(run, "a plug-in late in full screen")
+    check(run.records("exclusive-refused") == [["0", "0"]],
+          f"devices were refused: {run.records('exclusive-refused')}", run)
+
+
+def no_box_takes_the_front_of_a_full_screen_game(build, folder):
+    """No sound device can be opened while the game is in exclusive full
+    screen: no "ZYN BASS" box comes (it would take the front, and the game
+    would minimise and lose its device); the log and the toast say it."""
+    make_music(folder)
+    corner = (1280 - 20, 1024 - 20)
+    run = run_host(build, folder, f"""
+        wait until subclassed
+        wait until drawn {corner[0]} {corner[1]}   # the toast
+        screenshot notice.png
+    """, options=["--api", "d3d9", "--exclusive-device"], game=None,
+                   env={"SDL_AUDIODRIVER": "no-such-driver"})
+    started(run, "no sound device in full screen")
+    check(run.records("messagebox") == [], "a message box came", run)
+    check(run.records("lost-front") == [["0"]], "the game lost the front", run)
+    check(any("ZYN BASS: Can't initialize device!" in line for line in log_lines(folder)),
+          "the log does not say what the box would have", run)
+    lines = text_lines(read_png(os.path.join(folder, "notice.png")), 640, 900, 1279, 1023)
+    check(len(lines) == 2, f"the notice's lines in the corner: {lines}", run)
+
+
 SCENARIOS = [overlay_on_old_opengl, overlay_leaves_the_games_state,
              overlay_without_a_shader_compiler, overlay_makes_once_per_device,
              the_toast_follows_a_resize, a_stretched_picture_takes_clicks_where_they_show,
              other_programs_hooks_come_and_go, an_outside_free_library_leaves_the_plugin_loaded,
-             presenting_with_present1]
+             presenting_with_present1, a_full_screen_game_makes_its_device_anew,
+             a_full_screen_game_refuses_devices_of_others,
+             no_box_takes_the_front_of_a_full_screen_game]
 
 if __name__ == "__main__":
     sys.exit(run_scenarios(SCENARIOS))

@@ -4,11 +4,14 @@ letter case, AIFF, FLAC, Ogg FLAC and Opus beside WAV, MPEG and Ogg Vorbis,
 and names in any language whatever the system's code page; every track is
 listed in zyn.x86.ini, which is UTF-8 with a byte-order mark, and the tags a
 player sets hold; a file older versions wrote in the ANSI code page keeps its
-tags.
+tags, and so does one saved in UTF-16, which game 1 plays by; a long MP3
+whose length the decoder misjudges, an unfinished recording and an RF64 file
+play.
 
     library_scenarios.py --build BUILD_DIR SCENARIO
 """
 import os
+import struct
 import subprocess
 import sys
 import tempfile
@@ -54,11 +57,20 @@ def tone_runs(capture, tones):
     for start in range(0, len(samples) - 4410, 4410):
         block = samples[start:start + 4410]
         crossings = measured = 0
+        previous_loud = False
         for piece_start in range(0, 4410, 441):
             piece = block[piece_start:piece_start + 441]
-            if loudness(piece) >= 300:
+            loud = loudness(piece) >= 300
+            if loud:
                 measured += len(piece)
-                crossings += sum(1 for a, b in zip(piece, piece[1:]) if a < 0 <= b)
+                # From the last sample of a loud piece before: a crossing
+                # between two pieces is counted as well. A tone whose period
+                # divides five pieces (440 Hz) would otherwise lose the same
+                # crossings in every block wherever its phase puts one there.
+                edge = block[piece_start - 1:piece_start] if previous_loud else []
+                pairs = zip(edge + piece, piece) if edge else zip(piece, piece[1:])
+                crossings += sum(1 for a, b in pairs if a < 0 <= b)
+            previous_loud = loud
         sounding = sum(1 for v in block if v != 0)
         heard = crossings * 44100 / measured if measured >= 2205 else 0
         tone = min(tones, key=lambda t: abs(t - heard))
@@ -186,7 +198,129 @@ def old_ansi_file_in_code_page_932(build, folder):
     check(listed_tags(text) == expected, f"zyn.x86.ini lists {listed_tags(text)}", run)
 
 
-SCENARIOS = [every_track_plays_in_code_page_1252, old_ansi_file_in_code_page_932]
+def utf16_file_keeps_its_tags_and_plays_by_them_in_game_1(build, folder):
+    """zyn.x86.ini saved by Notepad as "Unicode" (UTF-16 with its mark, CRLF
+    lines) with a menu track and a race track: in the menus only the menu
+    track plays, even after a Skip; the race cuts it and plays the race
+    track. The file is read as the text it is, not taken for damaged, and is
+    UTF-8 from then on with both tags."""
+    tracks = {"Menu - Song.wav": 440, "Race - Song.wav": 660}
+    for name, tone in tracks.items():
+        path = os.path.join(folder, "Music", name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        subprocess.run(["sox", "-q", "-n", "-r", "44100", "-c", "2", "-b", "16", path, "synth",
+                        "180", "sine", str(tone), "vol", "0.4"], check=True)
+    text = '[core]\r\nplaylist = "Music"\r\n\r\n[trax]\r\nMenu - Song.wav = "FE"\r\n' \
+           'Race - Song.wav = "IG"\r\n'
+    with open(os.path.join(folder, "zyn.x86.ini"), "wb") as ini:
+        ini.write(text.encode("utf-16"))  # the mark, then little-endian
+    capture = os.path.join(folder, "audio.raw")
+    run = run_host(build, folder, """
+        wait 1 frames
+        package FrontEnd.fng
+        flow 3
+        wait until tone 440
+        wait until captured 1000 ms
+        appcommand 11              # Next track: in the menus, the menu track again
+        wait until steady 1500 ms
+        flow 6                     # the race
+        wait until tone 660
+        wait until captured 1000 ms
+    """, env={"ZYN_AUDIO_CAPTURE": capture})
+    check(run.code == 0 and run.records("startup") == [["0x0"]] and run.records("timeout") == [],
+          "the run failed", run)
+    # The tones that ended the waits: the menu's, the steady one after the
+    # Skip, the race's.
+    heard = [int(tone) for _, tone, _ in run.records("heard")]
+    check(heard == [440, 440, 660], f"heard {heard}, not the menu track after the Skip", run)
+    text = read_configuration(folder)
+    check(listed_tags(text) == {"Menu - Song.wav": "FE", "Race - Song.wav": "IG"},
+          f"zyn.x86.ini lists {listed_tags(text)}", run)
+    check(not os.path.exists(os.path.join(folder, "zyn.x86.ini.damaged")),
+          "the file was taken for damaged", run)
+    with open(os.path.join(folder, "zyn.x86.log"), encoding="utf-8") as log:
+        notes = [line for line in log if "damaged" in line or "restored" in line]
+    check(notes == [], f"the log: {notes}", run)
+
+
+def low_rate_then_high_mp3(path, minutes):
+    """An MP3 file without a Xing header: 2 s of 440 Hz at 32 kbit/s, then
+    `minutes` of it at 320 kbit/s, a minute's frames written again and again.
+    mpg123 reckons its length from the first frames: more than a day for 150
+    minutes."""
+    with tempfile.TemporaryDirectory() as work:
+        parts = []
+        for seconds, rate in [(2, "32k"), (60, "320k")]:
+            source = os.path.join(work, f"{rate}.wav")
+            subprocess.run(["sox", "-q", "-n", "-r", "44100", "-c", "1", "-b", "16", source,
+                            "synth", str(seconds), "sine", "440", "vol", "0.4"], check=True)
+            encoded = os.path.join(work, f"{rate}.mp3")
+            subprocess.run(["ffmpeg", "-loglevel", "error", "-y", "-i", source, "-c:a",
+                            "libmp3lame", "-b:a", rate, "-write_xing", "0", "-id3v2_version", "0",
+                            encoded], check=True)
+            with open(encoded, "rb") as file:
+                parts.append(file.read())
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as mp3:
+            mp3.write(parts[0])
+            for _ in range(minutes):
+                mp3.write(parts[1])
+
+
+def a_150_minute_mp3_without_a_xing_header_plays(build, folder):
+    """150 minutes of MP3 without a Xing header, whose first frames have a low
+    bit rate: its length reckoned from them is over a day, and it opens and
+    plays all the same."""
+    low_rate_then_high_mp3(os.path.join(folder, "Music", "Band - Long Mix.mp3"), 150)
+    capture = os.path.join(folder, "audio.raw")
+    run = run_host(build, folder, """
+        wait until tone 440
+        wait until captured 1000 ms
+    """, options=["--api", "d3d9"], game=None, env={"ZYN_AUDIO_CAPTURE": capture})
+    check(run.code == 0 and run.records("startup") == [["0x0"]] and run.records("timeout") == [],
+          "the long MP3 was not heard", run)
+
+
+def wave_file(path, magic, before_data, data_size, tone):
+    """Two seconds of a tone as a WAVE file with the magic, the chunks before
+    the data and the data chunk's size given."""
+    subprocess.run(["sox", "-q", "-n", "-r", "44100", "-c", "2", "-b", "16", path, "synth",
+                    str(SECONDS), "sine", str(tone), "vol", "0.4"], check=True)
+    with open(path, "rb") as file:
+        data = file.read()
+    fmt = data[data.index(b"fmt "):][:24]
+    samples = data[data.index(b"data") + 8:]
+    body = b"WAVE" + before_data(len(samples)) + fmt + b"data" + struct.pack("<I", data_size) + \
+        samples
+    size = len(body) if magic == b"RIFF" else 0xFFFFFFFF
+    with open(path, "wb") as file:
+        file.write(magic + struct.pack("<I", size) + body)
+
+
+def unfinished_and_rf64_wave_files_play(build, folder):
+    """A recording never finished, whose data chunk still declares no bytes,
+    and an RF64 file (the form of WAVE files over 4 GB, its sizes in its ds64
+    chunk) play, each whole."""
+    music = os.path.join(folder, "Music")
+    os.makedirs(music)
+    tracks = {"Unfinished - Recording.wav": 330, "Broadcast - Archive.wav": 550}
+    wave_file(os.path.join(music, "Unfinished - Recording.wav"), b"RIFF", lambda _: b"", 0, 330)
+    ds64 = lambda size: b"ds64" + struct.pack("<IQQQI", 28, 0, size, size // 4, 0)
+    wave_file(os.path.join(music, "Broadcast - Archive.wav"), b"RF64", ds64, 0xFFFFFFFF, 550)
+    capture = os.path.join(folder, "audio.raw")
+    total_ms = int(len(tracks) * (SECONDS + 1) * 1000) + 2000
+    run = run_host(build, folder, f"""
+        wait until sound
+        wait until captured {total_ms} ms   # both, with room for the gaps
+    """, options=["--api", "d3d9"], game=None, env={"ZYN_AUDIO_CAPTURE": capture})
+    check(run.code == 0 and run.records("startup") == [["0x0"]] and run.records("timeout") == [],
+          "the run failed", run)
+    check_every_track_heard(run, capture, tracks, "unfinished and RF64")
+
+
+SCENARIOS = [every_track_plays_in_code_page_1252, old_ansi_file_in_code_page_932,
+             utf16_file_keeps_its_tags_and_plays_by_them_in_game_1,
+             a_150_minute_mp3_without_a_xing_header_plays, unfinished_and_rf64_wave_files_play]
 
 if __name__ == "__main__":
     sys.exit(run_scenarios(SCENARIOS))

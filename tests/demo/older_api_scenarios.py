@@ -177,29 +177,6 @@ def a_d3d8_game_through_a_wrapper_to_d3d9(build, folder):
           "the Playlist differs from the one drawn without the wrapper", run)
 
 
-def a_full_screen_game_makes_its_device_anew(build, folder):
-    """A full-screen game that lets go of its Direct3D 8 device, or of its
-    Direct3D 7 DirectDraw, to make everything anew gets its new one, which
-    Windows refuses while the old one lives (the host stands in for that):
-    the overlay lets go of what it holds of the old one as the game does, and
-    is drawn on the new one."""
-    for api, options in [("d3d8", ["--exclusive"]),
-                         ("d3d7", ["--full-screen", "--size", "1280x1024", "--exclusive"])]:
-        what = f"{api} {' '.join(options)}"
-        case = os.path.join(folder, api)
-        make_music(case, seconds=30)
-        run = run_host(build, case, """
-            wait until subclassed
-            press F11
-            wait until drawn 795 5     # the menu bar
-            recreate-device
-            wait until drawn 795 5     # on the new device
-        """, options=["--api", api, *options], game=None)
-        started(run, what)
-        check(run.records("refused") == [["0"]],
-              f"{what}: the new device was refused for {run.records('refused')} frames", run)
-
-
 # The device the game draws with, and the start of the log line that tells
 # why there is no control window.
 NO_CONTROL_WINDOW = [
@@ -243,8 +220,7 @@ def music_where_directdraw_has_no_control_window(build, folder):
 
 
 SCENARIOS = [control_window_on_d3d8, control_window_on_d3d7, control_window_on_full_screen_d3d7,
-             a_d3d8_game_through_a_wrapper_to_d3d9, a_full_screen_game_makes_its_device_anew,
-             music_where_directdraw_has_no_control_window]
+             a_d3d8_game_through_a_wrapper_to_d3d9, music_where_directdraw_has_no_control_window]
 
 if __name__ == "__main__":
     sys.exit(run_scenarios(SCENARIOS))

@@ -133,7 +133,7 @@ def main():
           f"{args.frames} frames per figure ({args.library_frames} over the library), "
           f"median of {args.rounds} rounds; "
           "microseconds per frame; 'of frame' is the added game-thread CPU over the bare "
-          "frame's wall-clock time")
+          "frame's wall-clock time; 'spread' is how far apart the rounds' wall times lie")
     for api in args.apis:
         rounds = []
         for _ in range(args.rounds):
@@ -147,13 +147,14 @@ def main():
         bare_thread, bare_process, bare_wall = figures["no-plugin"]
         print(f"\n== {api}")
         print(f"{'':16}{'game thread':>12}{'added':>9}{'of frame':>10}"
-              f"{'process':>10}{'added':>9}{'wall':>9}{'added':>9}")
+              f"{'process':>10}{'added':>9}{'wall':>9}{'added':>9}{'spread':>9}")
         for name in ROWS:
             thread, process, wall = figures[name]
+            walls = [r[name][2] for r in rounds]
             print(f"{name:16}{thread:12.0f}{thread - bare_thread:9.0f}"
                   f"{(thread - bare_thread) / bare_wall:10.1%}"
-                  f"{process:10.0f}{process - bare_process:9.0f}{wall:9.0f}{wall - bare_wall:9.0f}",
-                  flush=True)
+                  f"{process:10.0f}{process - bare_process:9.0f}{wall:9.0f}{wall - bare_wall:9.0f}"
+                  f"{max(walls) - min(walls):9.0f}", flush=True)
         for tracks, shown in [(SMALL_LIBRARY, "shown"), (LIBRARY_TRACKS, f"shown-{LIBRARY_TRACKS}")]:
             added = figures[f"playlist-{tracks}"][0] - figures[shown][0]
             print(f"the open Playlist of {tracks} tracks adds {added:.0f} us of game-thread CPU "

@@ -3,7 +3,8 @@
 Previous-track key and its application command, goes back through the tracks
 that played and Skip comes forward through them again; "In order" plays the
 tracks in the music folder's order, and the choice is written to
-zyn.x86.ini and heard again at the next start.
+zyn.x86.ini and heard again at the next start; Previous passes over a file
+that cannot play.
 
     previous_and_order_scenarios.py --build BUILD_DIR SCENARIO
 """
@@ -123,8 +124,26 @@ def in_order_plays_the_folders_order_and_is_kept_across_a_restart(build, folder)
         check(file.read() == written, "the next start changed the file", run)
 
 
+def previous_passes_over_a_file_that_cannot_play(build, folder):
+    """In order, the folder's second file cannot play (it holds no music):
+    Skip from the first track passes over it to the third, and Previous from
+    the third reaches the first again, not the third once more."""
+    os.makedirs(os.path.join(folder, "Music"))
+    for name in ["A Low", "C High"]:
+        make_tone(os.path.join(folder, "Music", name + ".wav"), 180, TONES[name])
+    with open(os.path.join(folder, "Music", "B Mid.wav"), "wb") as bad:
+        bad.write(b"RIFF" + bytes(range(256)) * 40)
+    with open(os.path.join(folder, "zyn.x86.ini"), "w") as ini:
+        ini.write('[core]\nshuffle = "0"\n')
+    run, heard = play(build, folder, OPEN_ACTIONS + then(f"click {SKIP[0]} {SKIP[1]}") +
+                      then(f"click {PREVIOUS[0]} {PREVIOUS[1]}"))
+    low, high = TONES["A Low"], TONES["C High"]
+    check(heard == [low, high, low], f"heard {heard}, not {[low, high, low]}", run)
+
+
 SCENARIOS = [previous_and_the_media_key_walk_back_and_skip_forward_again,
-             in_order_plays_the_folders_order_and_is_kept_across_a_restart]
+             in_order_plays_the_folders_order_and_is_kept_across_a_restart,
+             previous_passes_over_a_file_that_cannot_play]
 
 if __name__ == "__main__":
     sys.exit(run_scenarios(SCENARIOS))

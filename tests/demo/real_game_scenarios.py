@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Real games, played by the demo host: music in every game and in universal
-mode, game 1 loading its menu before its first frame, and the overlay where
+mode, game 1 loading its menu before its first frame or while the library
+is still being scanned, and the overlay where
 games do what the plain host does not: a window on a thread of its own under
 a storm of mouse moves, d3d10.dll beside a Direct3D 11 device, a Direct3D 9
 device without a focus window, typed text in an ANSI window, a render API
@@ -118,6 +119,26 @@ def menu_before_the_first_frame_in_game_1(build, folder):
         wait until tone 440
     """, env={"ZYN_AUDIO_CAPTURE": os.path.join(folder, "audio.raw")})
     started_cleanly(run, "game 1")
+
+
+def menu_music_when_the_scan_outlasts_the_intro_in_game_1(build, folder):
+    """Game 1 plays its intro and loads its menu while a large library is
+    still being scanned (the test copy of the plug-in holds the scan until
+    the game's menus): the menu gets its music, with no further package
+    loaded."""
+    make_music(folder, {440: "Band - Song"})
+    run = run_host(build, folder, """
+        wait until file zyn.x86.log Holding the scan
+        package LS_EAlogo.fng
+        package FrontEnd.fng
+        flow 3
+        wait until tone 440
+        wait until captured 500 ms
+    """, options=["--no-startup-wait"], plugin="zyn_faulty.x86.asi",
+                   env={"ZYN_HOLD_SCAN": "1", "ZYN_WAIT_LIMIT": "60",
+                        "ZYN_AUDIO_CAPTURE": os.path.join(folder, "audio.raw")})
+    started_cleanly(run, "game 1")
+    check(run.records("timeout") == [], "the menu's music never came", run)
 
 
 def window_thread_under_mouse_storm(build, folder):
@@ -266,7 +287,8 @@ def music_beside_the_games_own_sound(build, folder):
 
 
 SCENARIOS = [music_in_every_game, intro_movie_hold_in_game_1,
-             menu_before_the_first_frame_in_game_1, window_thread_under_mouse_storm,
+             menu_before_the_first_frame_in_game_1,
+             menu_music_when_the_scan_outlasts_the_intro_in_game_1, window_thread_under_mouse_storm,
              d3d10_module_in_a_d3d11_game, d3d9_device_without_focus_window,
              typed_text_reaches_an_ansi_window, render_api_loaded_late,
              overlay_without_a_bound_target, music_where_the_overlay_cannot_draw,

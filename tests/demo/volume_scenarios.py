@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """The volume the player sets with the control window's slider is kept in the
-configuration file and heard again at the next start; a value the file cannot
-mean gives the default 25, and a read-only file is left as it is.
+configuration file and heard again at the next start, also when it is set
+as the game quits and the disk is slow; a value the file cannot mean gives
+the default 25, and a read-only file is left as it is.
 
     volume_scenarios.py --build BUILD_DIR SCENARIO
 """
 import os
+import shutil
 import stat
 import sys
 
@@ -43,14 +45,14 @@ def make_game(folder, configuration=None):
             ini.write(configuration)
 
 
-def play(build, folder, script):
+def play(build, folder, script, options=(), env=None, plugin="zyn.x86.asi"):
     """Runs the host in game 1 with the sound captured; gives the run and the
     level of each 100 ms of the tone heard."""
     capture = os.path.join(folder, "audio.raw")
     if os.path.exists(capture):
         os.remove(capture)
-    run = run_host(build, folder, script, options=["--api", "d3d9"],
-                   env={"ZYN_AUDIO_CAPTURE": capture})
+    run = run_host(build, folder, script, options=["--api", "d3d9", *options], plugin=plugin,
+                   env={"ZYN_AUDIO_CAPTURE": capture, **(env or {})})
     check(run.code == 0 and run.records("startup") == [["0x0"]], "start-up failed", run)
     check(run.records("timeout") == [], "a wait was not over in time", run)
     levels = [level for _, level in steady_tones(captured_sound(capture), {TONE: None})]
@@ -139,8 +141,41 @@ def volume_set_just_before_quitting_is_kept(build, folder):
     check(not os.path.exists(ini + ".new"), "a replacement file was left", run)
 
 
+def volume_set_as_the_window_closes_on_a_slow_disk_is_heard_at_the_next_start(build, folder):
+    """Every store takes two seconds more (the test copy of the plug-in slows
+    it, as a slow disk does). The slider dragged to 0, stored; then to 100,
+    and the game closes its window at once, as it quits: the store the
+    closing asks for is cut off by the end of the process, which stores 100
+    from what the plug-in holds in memory, in a write of its own. The next
+    start plays four times as loud as the first did at 25. Prints the time
+    from the window's close to the end of the process."""
+    make_game(folder)
+    shutil.copy(os.path.join(build, "zyn_exit_clock.dll"), folder)
+    exit_clock = os.path.join(folder, "exit-clock.txt")
+    run, first = play(build, folder, START + OPEN_ACTIONS + """
+        drag 89 53 40 53           # the volume slider, past its start
+        wait until file zyn.x86.ini volume = "0"
+        drag 89 53 130 53          # and past its end
+        close
+    """, options=["--load-module", "zyn_exit_clock.dll"], plugin="zyn_faulty.x86.asi",
+                      env={"ZYN_SLOW_STORE": "2000", "ZYN_EXIT_CLOCK": "exit-clock.txt"})
+    closed = run.records("closed")
+    check(len(closed) == 1 and os.path.exists(exit_clock), "no close or no end recorded", run)
+    with open(exit_clock) as clock:
+        ended = int(clock.read())
+    print(f"the process ended {ended - int(closed[0][0])} ms after the game's window closed, "
+          "with a store that takes 2 s")
+    written = read(os.path.join(folder, "zyn.x86.ini"))
+    check('volume = "100"' in written, f"the file after the close:\n{written}", run)
+
+    run, second = play(build, folder, START)
+    raised = median(second[:5]) / median(first[:5])
+    check(3.6 < raised < 4.4, f"the next start is {raised:.2f} times as loud, not 4 (100)", run)
+
+
 SCENARIOS = [volume_outlives_the_game, bad_volume_gives_25_and_a_read_only_file_stays,
-             volume_set_just_before_quitting_is_kept]
+             volume_set_just_before_quitting_is_kept,
+             volume_set_as_the_window_closes_on_a_slow_disk_is_heard_at_the_next_start]
 
 if __name__ == "__main__":
     sys.exit(run_scenarios(SCENARIOS))

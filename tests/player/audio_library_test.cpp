@@ -1,15 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "config/music_scan.h"
 #include "player/audio_library.h"
 #include "player/audio_test_support.h"
 #include "player/music_decoder.h"
 #include "startup/text_encoding.h"
+#include "support/file_system_stand_in.h"
 #include "support/test_support.h"
 
 // SDL_mixer's music mixer: what the output's callback runs for the music.
@@ -104,6 +107,30 @@ TEST_F(AudioLibraryTest, OpensFilesOfAnyNameAndSharesThemWhileTheyPlay) {
     const AudioHandle by_ansi = BASS_StreamCreateFile(FALSE, ansi.c_str(), 0, 0, STREAM_FLAGS);
     EXPECT_NE(by_ansi, 0u);
     EXPECT_TRUE(BASS_StreamFree(by_ansi));
+}
+
+// Windows refuses paths of 260 characters or more without the long form: a
+// track deep in the music folder opens all the same, by the path the player
+// forms for it.
+TEST_F(AudioLibraryTest, OpensATrackPastThePathLimit) {
+    test::TempFolder folder;
+    std::filesystem::path deep = folder.path;
+    for (int level = 0; level < 5; ++level) {
+        deep /= std::wstring(60, L'd') + std::to_wstring(level);
+    }
+    std::filesystem::create_directories(deep);
+    const std::filesystem::path file = deep / L"Band - Song.wav";
+    test::write_tone_wav(file, 0.5);
+    ASSERT_GT(file.wstring().size(), 300u);
+    test::FileSystemRules rules;
+    rules.path_limit = true;
+    test::FileSystemStandIn stand_in(rules);
+    const AudioHandle stream =
+        BASS_StreamCreateFile(FALSE, track_file_path(utf8_from_wide(file.wstring())).c_str(), 0,
+                              0, STREAM_FLAGS | BASS_UNICODE);
+    EXPECT_NE(stream, 0u) << audio_error_reason();
+    EXPECT_TRUE(BASS_ChannelPlay(stream, FALSE));
+    EXPECT_TRUE(BASS_StreamFree(stream));
 }
 
 TEST_F(AudioLibraryTest, AStreamIsActiveUntilItsEndAndHeldWhileTheOutputIs) {
@@ -220,6 +247,9 @@ TEST_F(AudioLibraryTest, RefusesWhatItCannotDecodeWithoutLeakingAStream) {
     for (const Case& c : cases) {
         test::write_file(folder.path / c.name, c.bytes);
         const AudioHandle stream = open_stream(folder.path / c.name);
+        if (stream == 0) {
+            EXPECT_NE(audio_error_reason(), "no reason given") << c.name;
+        }
         // Either refused, or it plays what is there and ends.
         if (stream != 0 && BASS_ChannelPlay(stream, FALSE)) {
             EXPECT_TRUE(test::wait_until([&] { return BASS_ChannelIsActive(stream) == 0; }, 5000))
@@ -299,9 +329,9 @@ std::string flac_file(std::uint32_t rate, std::uint64_t total_samples) {
     return flac + frame;
 }
 
-// FLAC within the limits every decoder keeps: a rate from 8 to 384 kHz, and a
-// declared length of at most a day; FLAC may leave it unknown (0), as a file
-// written as a stream does.
+// FLAC within the limits every decoder keeps: a rate from 8 to 384 kHz. The
+// length it declares refuses nothing: unknown (0), as a file written as a
+// stream leaves it, or more than a day. A refusal says why.
 TEST_F(AudioLibraryTest, FlacKeepsTheDecodersLimits) {
     test::TempFolder folder;
     const struct {
@@ -311,7 +341,8 @@ TEST_F(AudioLibraryTest, FlacKeepsTheDecodersLimits) {
     } cases[] = {
         {8000, 4096, true},          {7999, 4096, false},           {384000, 4096, true},
         {384001, 4096, false},       {655350, 4096, false},         {44100, 0, true},
-        {8000, 8000 * 86400, true},  {8000, 8000 * 86400 + 1, false},
+        {8000, 8000 * 86400, true},  {8000, 8000 * 86400 + 1, true},
+        {44100, std::uint64_t{44100} * 86400 * 30, true},
     };
     for (const auto& c : cases) {
         const auto file = folder.path / ("limits " + std::to_string(c.rate) + " " +
@@ -319,8 +350,114 @@ TEST_F(AudioLibraryTest, FlacKeepsTheDecodersLimits) {
         test::write_file(file, flac_file(c.rate, c.total_samples));
         const AudioHandle stream = open_stream(file);
         EXPECT_EQ(stream != 0, c.plays) << c.rate << " Hz, " << c.total_samples << " samples";
+        if (stream == 0) {
+            EXPECT_NE(audio_error_reason(), "no reason given") << c.rate << " Hz";
+        }
         BASS_StreamFree(stream);
     }
+}
+
+// A WAVE file of a tone's samples (16-bit stereo at 44.1 kHz), with its
+// first four bytes, the chunks before its data and the data chunk's size
+// given.
+std::string wave_file(const std::string& magic, const std::string& before_data,
+                      std::uint32_t data_size, double seconds) {
+    const auto le32 = [](std::uint32_t value) {
+        return std::string{static_cast<char>(value), static_cast<char>(value >> 8),
+                           static_cast<char>(value >> 16), static_cast<char>(value >> 24)};
+    };
+    const std::string fmt = std::string("fmt ") + le32(16) +
+                            std::string("\x01\x00\x02\x00\x44\xAC\x00\x00\x10\xB1\x02\x00\x04\x00\x10\x00", 16);
+    std::string samples;
+    const int frames = static_cast<int>(seconds * 44100);
+    for (int i = 0; i < frames; ++i) {
+        const auto value = static_cast<std::int16_t>(8000 * std::sin(2 * 3.14159265 * 440 * i / 44100));
+        for (int channel = 0; channel < 2; ++channel) {
+            samples += static_cast<char>(value & 0xFF);
+            samples += static_cast<char>(value >> 8);
+        }
+    }
+    const std::string body = "WAVE" + before_data + fmt + "data" + le32(data_size) + samples;
+    return magic + le32(magic == "RIFF" ? static_cast<std::uint32_t>(body.size()) : 0xFFFFFFFF) +
+           body;
+}
+
+// WAVE files as recorders and editors leave them, each played whole: a
+// recording never finished, whose data chunk still declares no bytes;
+// empty chunks before the data; and RF64 (and BW64), the form of WAVE files
+// over 4 GB, whose sizes are in its "ds64" chunk.
+TEST_F(AudioLibraryTest, PlaysWaveFilesAsRecordersLeaveThem) {
+    const auto le64 = [](std::uint64_t value) {
+        std::string bytes;
+        for (int i = 0; i < 8; ++i) {
+            bytes += static_cast<char>(value >> (8 * i));
+        }
+        return bytes;
+    };
+    const double seconds = 0.5;
+    const std::uint32_t data_bytes = static_cast<std::uint32_t>(seconds * 44100) * 4;
+    const std::string ds64 = std::string("ds64\x1C\x00\x00\x00", 8) + le64(0) + le64(data_bytes) +
+                             le64(data_bytes / 4) + std::string(4, '\0');
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"a data chunk that declares no bytes", wave_file("RIFF", "", 0, seconds)},
+        {"empty chunks before the data",
+         wave_file("RIFF", std::string("fact\0\0\0\0JUNK\0\0\0\0", 16), data_bytes, seconds)},
+        {"RF64", wave_file("RF64", ds64, 0xFFFFFFFF, seconds)},
+        {"BW64", wave_file("BW64", ds64, 0xFFFFFFFF, seconds)},
+    };
+    test::TempFolder folder;
+    for (const auto& c : cases) {
+        const auto file = folder.path / (std::string(c.what) + ".wav");
+        test::write_file(file, c.bytes);
+        const std::string path = file.string();
+        OpenedMusic music = open_music(SDL_RWFromFile(path.c_str(), "rb"), path);
+        if (music.music == nullptr) {
+            ADD_FAILURE() << c.what << ": " << SDL_GetError();
+            continue;
+        }
+        EXPECT_NEAR(music.seconds, seconds, 0.01) << c.what;
+        free_music(music);
+        // Not by its name: by its content.
+        const auto unnamed = folder.path / (std::string(c.what) + ".audio");
+        test::write_file(unnamed, c.bytes);
+        const AudioHandle stream = open_stream(unnamed);
+        EXPECT_NE(stream, 0u) << c.what << ": " << audio_error_reason();
+        EXPECT_TRUE(BASS_ChannelPlay(stream, FALSE)) << c.what;
+        EXPECT_TRUE(test::wait_until(
+            [&] { return BASS_ChannelIsActive(stream) == BASS_ACTIVE_STOPPED; }, 10000))
+            << c.what;
+        BASS_StreamFree(stream);
+    }
+}
+
+// An MP3 file without a Xing header whose first frames have a low bit rate:
+// mpg123 reckons its length from them and the file's size. Made longer by a
+// stretch the file system does not store, it would last over a day at that
+// rate (more samples than mpg123's 32-bit count holds: it then declares no
+// length at all), and it plays.
+TEST_F(AudioLibraryTest, AnMp3ThatDeclaresMoreThanADayPlays) {
+    test::TempFolder folder;
+    const auto file = folder.path / "rate rises.mp3";
+    std::filesystem::copy_file(test::audio_folder() / "rate_rises.mp3", file);
+    HANDLE handle = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+    LARGE_INTEGER size{};
+    size.QuadPart = 400ll << 20;
+    ASSERT_TRUE(SetFilePointerEx(handle, size, nullptr, FILE_BEGIN) && SetEndOfFile(handle));
+    CloseHandle(handle);
+    const std::string path = file.string();
+    OpenedMusic music = open_music(SDL_RWFromFile(path.c_str(), "rb"), path);
+    ASSERT_NE(music.music, nullptr) << SDL_GetError();
+    std::cout << "declares " << music.seconds << " s\n";
+    free_music(music);
+    const AudioHandle stream = open_stream(file);
+    ASSERT_NE(stream, 0u) << audio_error_reason();
+    EXPECT_TRUE(BASS_ChannelPlay(stream, FALSE));
+    EXPECT_EQ(BASS_ChannelIsActive(stream), BASS_ACTIVE_PLAYING);
+    EXPECT_TRUE(BASS_StreamFree(stream));
 }
 
 // What the audio library never asks for, to show the bound on reading: a

@@ -110,4 +110,16 @@ ffmpeg -loglevel error -y -i loud_then_quiet.wav -codec:a libmp3lame -q:a 4 -wri
     -id3v2_version 0 loud_then_quiet.mp3
 rm -f first.wav second.wav first.mp3 second.mp3 loud.wav quiet.wav loud_then_quiet.wav
 
+# An MP3 file without a Xing header whose first frames have a low bit rate,
+# from which mpg123 reckons a length far above what it holds, outside the
+# manifest: 2 s of 440 Hz at 32 kbit/s, then 10 s at 320 kbit/s.
+sox -n -r 44100 -c 1 -b 16 low.wav synth 2 sine 440 vol 0.5
+sox -n -r 44100 -c 1 -b 16 high.wav synth 10 sine 440 vol 0.5
+ffmpeg -loglevel error -y -i low.wav -codec:a libmp3lame -b:a 32k -write_xing 0 -id3v2_version 0 \
+    low.mp3
+ffmpeg -loglevel error -y -i high.wav -codec:a libmp3lame -b:a 320k -write_xing 0 -id3v2_version 0 \
+    high.mp3
+cat low.mp3 high.mp3 > rate_rises.mp3
+rm -f low.wav high.wav low.mp3 high.mp3
+
 mv "$manifest" manifest.txt

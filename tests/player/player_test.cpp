@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "config/configuration.h"
 #include "config/playlist.h"
+#include "config/setting_store.h"
 #include "message_box_watcher.h"
 #include "overlay/game_window.h"
 #include "overlay/input_hook.h"
@@ -482,6 +485,34 @@ TEST_F(PlayerTest, PreviousDuringASkipsFadeTakesTheSkipBack) {
     EXPECT_EQ(next_started({skip_track}), second);
 }
 
+// Previous passes over what cannot play, as the order's walk does: a file
+// that failed when its turn came, and one gone since it played. It reaches
+// the track before them, not the one it was pressed on again.
+TEST_F(PlayerTest, PreviousPassesOverTracksThatCannotPlay) {
+    add_tone("One", 30);
+    add_file("Two.wav");  // missing from the start
+    add_tone("Three", 30);
+    add_tone("Four", 30);
+    player.shuffle.store(false);
+    start();
+    ASSERT_TRUE(wait_for(BASS_ACTIVE_PLAYING, 1, POLL_SLACK_MS));
+    ASSERT_EQ(copy_now_playing(), "One");
+    const auto reaches = [](const std::string& name) {
+        return test::wait_until([&] { return copy_now_playing() == name; }, 2 * FADE_SLACK_MS);
+    };
+    skip_track();
+    ASSERT_TRUE(reaches("Three"));
+    skip_track();
+    ASSERT_TRUE(reaches("Four"));
+    ASSERT_TRUE(wait_for(BASS_ACTIVE_PLAYING, 1, FADE_SLACK_MS));
+    std::filesystem::remove(music.path / "Three.wav");
+    const std::uint32_t started = player.tracks_started.load();
+    previous_track();
+    EXPECT_TRUE(reaches("One"));
+    EXPECT_EQ(player.tracks_started.load(), started + 1);  // Four did not start again first
+    EXPECT_EQ(BASS_ChannelIsActive(current_stream()), BASS_ACTIVE_PLAYING);
+}
+
 // A picked track follows the fade of the one playing; once it ends the order
 // goes on, and the picked track does not come again in this pass.
 TEST_F(PlayerTest, APickedTrackPlaysNextAndTheOrderGoesOnAfterIt) {
@@ -565,7 +596,7 @@ TEST_F(PlayerTest, AnOutputThatComesLateGetsTheMusic) {
     ASSERT_TRUE(test::wait_until([&] { return seen_message_boxes().size() > earlier; }, 10000));
     const SeenMessageBox box = seen_message_boxes().back();
     EXPECT_EQ(box.caption, "ZYN BASS");
-    EXPECT_EQ(box.text, "Can't initialize device!\nNo audio will play for this session!");
+    EXPECT_EQ(box.text, "Can't initialize device!\nThe music starts as soon as a sound device is there.");
     ASSERT_TRUE(test::wait_until([] { return device_opens.load() >= 3; }, RETRIES_MS));
     // Nothing was named, started or passed over meanwhile.
     EXPECT_EQ(copy_now_playing(), "N/A");
@@ -682,6 +713,36 @@ TEST_F(PlayerTest, TheGamesCallsReturnWhileTheDeviceOpensForever) {
     SetEvent(held.release);
     wait_for_audio_output();
     EXPECT_TRUE(wait_for(BASS_ACTIVE_PLAYING, 1, FADE_SLACK_MS));
+}
+
+// The process ends while the player thread stores a volume the player set
+// at the last moment, on a disk that takes its time: the end of the process
+// stores it from what is in memory.
+TEST_F(PlayerTest, AVolumeSetAtTheLastMomentIsKeptWhenTheProcessEndsInTheMiddleOfAStore) {
+    test::TempFolder game;
+    test::write_file(game.path / "zyn.x86.ini", "[core]\nplaylist = \"Music\"\n");
+    load_configuration_in(game.path.string() + "\\");
+    playlist.folder = music.path.string();
+    add_tone("One", 30);
+    start();
+    set_volume(60);
+    const auto file_holds = [&](const char* line) {
+        return test::read_file(game.path / "zyn.x86.ini").find(line) != std::string::npos;
+    };
+    ASSERT_TRUE(test::wait_until([&] { return file_holds("volume = \"60\""); }, POLL_SLACK_MS));
+    static HANDLE writing = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    configuration_store_writing = [] {
+        SetEvent(writing);
+        Sleep(INFINITE);
+    };
+    set_volume(70);
+    store_settings_soon();  // the game's window went
+    ASSERT_EQ(WaitForSingleObject(writing, 10000), WAIT_OBJECT_0);
+    // What the process's end leaves of the player thread.
+    SuspendThread(player_thread);
+    configuration_store_writing = nullptr;
+    store_settings_at_exit();
+    EXPECT_TRUE(file_holds("volume = \"70\""));
 }
 
 // The game's window goes as the game quits: a volume set less than a period

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "player/setting_keeper.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -47,17 +48,38 @@ TEST_F(Keeper, ADragThatEndsWhereTheLastStoreWasWritesNothingMore) {
     EXPECT_EQ(stores, (std::vector<std::int32_t>{30}));
 }
 
-// A sync client or an editor holds the file for a while: each period the
-// store is tried again until it works; the log names the first failure.
-TEST_F(Keeper, AStoreThatFailsIsTriedAgainEachPeriodUntilItWorks) {
+// A sync client or an editor holds the file for a while: the store is
+// tried again a period later, then twice as long after each failure, up to
+// five minutes, whatever the volume does meanwhile; once it works the
+// period is the usual one again. The log names the first failure and says
+// once that the store is tried less often.
+TEST_F(Keeper, AStoreThatKeepsFailingIsTriedLessAndLessOftenUntilItWorks) {
     store_works = false;
-    polls({{40, 1000}, {40, 1128}, {40, 3999}, {40, 4000}, {70, 5000}, {70, 7000}});
-    EXPECT_EQ(stores, (std::vector<std::int32_t>{40, 40, 70}));
-    EXPECT_TRUE(keeper.failure_logged);
+    test::LogCapture log;
+    std::vector<std::uint64_t> tried_at;
+    for (std::uint64_t now = 1000; now <= 40 * 60 * 1000; now += 500) {
+        const std::size_t before = stores.size();
+        keep_setting(keeper, now < 20000 ? 40 : 70, now);
+        if (stores.size() > before) {
+            tried_at.push_back(now);
+        }
+    }
+    std::vector<std::uint64_t> gaps;
+    for (std::size_t i = 1; i < tried_at.size(); ++i) {
+        gaps.push_back((tried_at[i] - tried_at[i - 1]) / 1000);
+    }
+    EXPECT_EQ(gaps, (std::vector<std::uint64_t>{3, 6, 12, 24, 48, 96, 192, 300, 300, 300, 300,
+                                                300, 300}));
+    EXPECT_EQ(log.lines_with("Volume not stored in ").size(), 1u);
+    EXPECT_EQ(log.lines_with("Volume: the store failed again").size(), 1u);
+
     store_works = true;
-    polls({{70, 9999}, {70, 10000}, {70, 13000}, {70, 60000}});
-    EXPECT_EQ(stores, (std::vector<std::int32_t>{40, 40, 70, 70}));
+    const std::uint64_t last = tried_at.back();
+    polls({{70, last + 299999}, {70, last + 300000}});
     EXPECT_EQ(keeper.stored, 70);
+    polls({{80, last + 300001}, {80, last + 302999}, {80, last + 303000}});
+    EXPECT_EQ(stores.back(), 80);
+    EXPECT_EQ(tried_at.size() + 2, stores.size());
 }
 
 // The game's window goes, or the process ends: the last change is stored

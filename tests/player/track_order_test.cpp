@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <numeric>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -184,6 +185,56 @@ TEST_F(TrackOrderTest, EachPassGivesEveryAllowedTrackOnceAndNoneTwiceInARow) {
             }
             for (std::size_t i = 1; i < given.size() && allowed.size() > 1; ++i) {
                 EXPECT_NE(given[i], given[i - 1]) << what << ", request " << i;
+            }
+        }
+    }
+}
+
+// Five race tracks and five for everywhere: four played in the menus, then
+// six in the race are the six not played yet, whatever the shuffle; the
+// race's tracks the menus passed over were not used up.
+TEST_F(TrackOrderTest, TracksTheFlowStatePassesOverStayForLaterInTheRound) {
+    for (std::uint32_t seed = 1; seed <= 2000; ++seed) {
+        use_tracks({"IG", "IG", "IG", "IG", "IG", "ALL", "ALL", "ALL", "ALL", "ALL"}, seed);
+        shuffle_order();
+        std::set<std::uint32_t> heard;
+        for (int i = 0; i < 4; ++i) {
+            heard.insert(*next_allowed_position(3));
+        }
+        for (int i = 0; i < 6; ++i) {
+            heard.insert(*next_allowed_position(6));
+        }
+        ASSERT_EQ(heard.size(), 10u) << "seed " << seed;
+    }
+}
+
+// With the game going back and forth between menus and races, a track is
+// given a second time only once every track allowed at that moment has
+// been given since the round began; then a new round begins with it.
+TEST_F(TrackOrderTest, ATrackRepeatsOnlyOnceEveryTrackAllowedThenHasPlayed) {
+    const std::vector<std::vector<std::string>> libraries = {
+        {"IG", "IG", "IG", "IG", "IG", "ALL", "ALL", "ALL", "ALL", "ALL"},
+        {"FE", "IG", "ALL", "FE", "IG", "ALL", "IG"},
+        {"FE", "FE", "FE", "IG", "ALL"},
+    };
+    for (const auto& tags : libraries) {
+        for (std::uint32_t seed = 1; seed <= 200; ++seed) {
+            use_tracks(tags, seed);
+            shuffle_order();
+            std::mt19937 flows(seed);
+            std::set<std::uint32_t> round;
+            for (int request = 0; request < 200; ++request) {
+                const FlowState flow = flows() % 2 ? 3 : 6;
+                const std::uint32_t given = *next_allowed_position(flow);
+                if (round.contains(given)) {
+                    for (std::uint32_t track = 0; track < tags.size(); ++track) {
+                        EXPECT_TRUE(!may_start_in(track, flow) || round.contains(track))
+                            << ::testing::PrintToString(tags) << ", seed " << seed
+                            << ": a repeat while track " << track << " had not played";
+                    }
+                    round.clear();
+                }
+                round.insert(given);
             }
         }
     }

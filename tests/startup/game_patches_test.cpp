@@ -108,4 +108,21 @@ TEST_F(GamePatches, IntroMoviesHoldTheMusicAndEveryOtherPackageReleasesIt) {
     intro_movies = &no_movies;
 }
 
+// The package hook is on as soon as it is made, before the configuration
+// and the library's scan: packages the game loads meanwhile (a short intro,
+// then its menu) leave the music as they would once the start-up is over.
+TEST(GamePatchesBeforeTheScan, ThePackageHookIsOnAsSoonAsItIsMade) {
+    ASSERT_TRUE(map_game_image());
+    game_id = HOSTED_GAME;
+    hook_engine_init();
+    apply_game_patches();  // and no enable-all yet
+    EXPECT_TRUE(hold_music_at_start.load());
+    intro_movies = &movies;
+    load_package(0, "LS_EAlogo.fng", 0);
+    EXPECT_TRUE(hold_music_at_start.load());
+    load_package(0, "FrontEnd.fng", 0);
+    EXPECT_FALSE(hold_music_at_start.load());
+    intro_movies = &no_movies;
+}
+
 }  // namespace

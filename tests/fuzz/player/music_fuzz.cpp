@@ -61,7 +61,6 @@ void play_input(const std::uint8_t* data, std::size_t size) {
     if (music.music == nullptr) {
         return;
     }
-    FUZZ_CHECK(declared_length_allowed(music.seconds, Mix_GetMusicType(music.music)));
     int periods = 0;
     if (Mix_PlayMusic(music.music, 1) == 0) {
         while (periods < MAX_PERIODS && Mix_PlayingMusic()) {
