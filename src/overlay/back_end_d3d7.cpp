@@ -356,22 +356,28 @@ void render(void* key, ImDrawData* data) {
 }  // namespace
 
 const RenderBackEnd d3d7_back_end = {
-    render_d3d7, describe,  set_up, release, invalidate, release_font_texture, new_frame,
-    picture,     render,
+    .api = render_d3d7,
+    .describe = describe,
+    .set_up = set_up,
+    .release = release,
+    .invalidate = invalidate,
+    .fonts_changed = release_font_texture,
+    .new_frame = new_frame,
+    .picture = picture,
+    .render = render,
 };
 
 void d3d7_present_from(IDirectDrawSurface7* surface) { presented = surface; }
 
 ULONG d3d7_direct_draw_released(IDirectDraw7* released, ULONG left) {
-    if (released != texture_owner || counting || (left != 0 && left != references_held)) {
+    if (released != texture_owner || device == nullptr || counting ||
+        (left != 0 && left != references_held)) {
         return left;
     }
     if (left == 0) {
         texture_owner = nullptr;  // gone, with no reference of the texture's on it
     }
-    if (IUnknown* last = overlay_device_gone(device)) {
-        last->Release();
-    }
+    overlay_lets_go_of(render_d3d7, device);
     return 0;
 }
 

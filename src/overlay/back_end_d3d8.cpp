@@ -274,8 +274,15 @@ void render(void* key, ImDrawData* draw_data) {
 }  // namespace
 
 const RenderBackEnd d3d8_back_end = {
-    render_d3d8, describe,  set_up, release, invalidate, fonts_changed, new_frame, picture,
-    render,
+    .api = render_d3d8,
+    .describe = describe,
+    .set_up = set_up,
+    .release = release,
+    .invalidate = invalidate,
+    .fonts_changed = fonts_changed,
+    .new_frame = new_frame,
+    .picture = picture,
+    .render = render,
 };
 
 IDirect3DDevice8* d3d8_device_in_overlay_scene() { return scene_device; }
@@ -304,9 +311,7 @@ ULONG d3d8_device_released(IDirect3DDevice8* released, ULONG left) {
     } else if (left != references_held) {
         return left;
     }
-    if (IUnknown* last = overlay_device_gone(released)) {
-        last->Release();
-    }
+    overlay_lets_go_of(render_d3d8, released);
     return 0;
 }
 

@@ -199,11 +199,11 @@ bool overlay_frame_due() {
     return true;
 }
 
-void overlay_lets_go_of(RenderApi api) {
+void overlay_lets_go_of(RenderApi api, void* only) {
     IUnknown* device = nullptr;
     {
         std::lock_guard hold(dear_imgui_lock);
-        if (current.api != api) {
+        if (current.api != api || (only != nullptr && current.device != only)) {
             return;
         }
         overlay_ready = false;
@@ -230,20 +230,6 @@ void overlay_window_destroyed(HWND window) {
     std::lock_guard hold_source(source_lock);
     game_window = nullptr;
     window_lost = true;
-}
-
-IUnknown* overlay_device_gone(void* device) {
-    std::lock_guard hold(dear_imgui_lock);
-    if (device == nullptr || current.device != device) {
-        return nullptr;
-    }
-    overlay_ready = false;
-    IUnknown* last = release_render_back_end();
-    std::lock_guard hold_source(source_lock);
-    current_key = nullptr;
-    waiting_key = nullptr;
-    current_presented = false;
-    return last;
 }
 
 ImDrawData* build_overlay_frame(void* key) {
