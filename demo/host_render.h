@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+// Declared, not included: the Direct3D 8 and 7 renderers include this, and
+// their headers and DXGI's cannot be in one file.
 struct IDXGISwapChain;
 
 enum class HostRenderApi { None, D3D9, D3D10, D3D11, OpenGL, D3D8, D3D7 };
@@ -55,8 +57,9 @@ bool render_frame(HostRenderApi api, const std::uint8_t rgb[3], Picture* picture
 long reset_renderer(HostRenderApi api);
 
 // The picture made `width` by `height` pixels: the Direct3D 9 or 8 device
-// reset with back buffers of that size, Direct3D 7's made anew, the swap chain's buffers resized to it,
-// OpenGL's viewport set to it. The API's result code.
+// reset with back buffers of that size, Direct3D 7's made anew with them,
+// the swap chain's buffers resized to it, OpenGL's viewport set to it. The
+// API's result code.
 long resize_renderer(HostRenderApi api, int width, int height);
 
 // Lets go of everything the game holds of its device, its swap chain or its

@@ -72,8 +72,10 @@ bool d3d8_open(HWND window, int width, int height, std::string& error) {
         error = "a full-screen device is refused while the old one lives";
         return false;
     }
+    own_device_creation(true);
     const HRESULT result =
         d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window, behaviour, &params, &device);
+    own_device_creation(false);
     d3d->Release();
     if (FAILED(result)) {
         error = "IDirect3D8::CreateDevice failed";
@@ -117,6 +119,7 @@ void d3d8_close(bool keep_old) {
 // A d3d8.dll that draws with Direct3D 9 (d3d8_on_d3d9.h) tells what its
 // Direct3D 9 device saw.
 void d3d8_report() {
+    report_exclusive_d3d8();
     using Counts = void(WINAPI*)(int*, int*);
     if (auto counts = reinterpret_cast<Counts>(reinterpret_cast<void*>(
             GetProcAddress(GetModuleHandleA("d3d8.dll"), "wrapper_counts")))) {

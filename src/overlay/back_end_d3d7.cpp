@@ -31,7 +31,8 @@
 namespace {
 
 // IID_IDirectDraw7, spelled here so that the plug-in needs no GUID library.
-constexpr GUID DIRECT_DRAW_7 = {0x15e65ec0, 0x3b9c, 0x11d2, {0xb9, 0x2f, 0x00, 0x60, 0x97, 0x97, 0xea, 0x5b}};
+constexpr GUID DIRECT_DRAW_7 = {0x15e65ec0, 0x3b9c, 0x11d2,
+                                {0xb9, 0x2f, 0x00, 0x60, 0x97, 0x97, 0xea, 0x5b}};
 
 // The device set up on. No reference is held: the game may let go of it at
 // any time, so that nothing of it is touched but in its own frames.
@@ -185,9 +186,11 @@ struct FormatChoice {
 
 HRESULT CALLBACK consider_format(DDPIXELFORMAT* format, void* context) {
     auto& choice = *static_cast<FormatChoice*>(context);
-    const bool rgba = (format->dwFlags & (DDPF_RGB | DDPF_ALPHAPIXELS)) == (DDPF_RGB | DDPF_ALPHAPIXELS);
+    constexpr DWORD RGBA = DDPF_RGB | DDPF_ALPHAPIXELS;
+    const bool rgba = (format->dwFlags & RGBA) == RGBA;
     if (rgba && format->dwRGBBitCount == 32 && format->dwRGBAlphaBitMask == 0xFF000000 &&
-        format->dwRBitMask == 0xFF0000 && format->dwGBitMask == 0xFF00 && format->dwBBitMask == 0xFF) {
+        format->dwRBitMask == 0xFF0000 && format->dwGBitMask == 0xFF00 &&
+        format->dwBBitMask == 0xFF) {
         choice = {*format, AtlasFormat::argb8888, true, choice.found_16};
         return D3DENUMRET_CANCEL;
     }

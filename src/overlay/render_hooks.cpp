@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "overlay/back_end_d3d9.h"
+#include "overlay/d3d8_creation.h"
 #include "overlay/d3d9_creation.h"
 #include "overlay/game_window.h"
 #include "overlay/library_frames.h"
@@ -206,14 +207,15 @@ RenderBinding bind_render_hooks() {
             result.bound |= binding.bound;
             continue;
         }
-        if (api == render_d3d9) {
-            hook_d3d9_device_creation();
+        if (api == render_d3d9 || api == render_d3d8) {
+            api == render_d3d9 ? hook_d3d9_device_creation() : hook_d3d8_device_creation();
             if (game_in_full_screen()) {
                 // A game in exclusive full screen refuses a device of our
                 // own; its own next device gives the methods instead.
                 if (!std::exchange(binding.waiting_for_game_device, true)) {
-                    log_note("Render API: Direct3D 9 in full screen, its methods to be read from "
-                             "the game's next device");
+                    log_note(format_message("Render API: %s in full screen, its methods to be "
+                                            "read from the game's next device",
+                                            render_api_name(api)));
                 }
                 result.try_again = true;
                 continue;
@@ -243,11 +245,11 @@ RenderBinding bind_render_hooks() {
     return result;
 }
 
-void bind_d3d9_hooks_from(IDirect3DDevice9* device) {
+void bind_hooks_from(RenderApi api, void* device) {
     std::lock_guard hold(binding_lock);
-    const RenderKitStatus taken = render_kit_take_table(render_d3d9, device);
-    if (binding_begun && !bindings[render_d3d9].bound && !bindings[render_d3d9].given_up) {
-        bind_api(render_d3d9, taken == kit_ok || taken == kit_already_initialized);
+    const RenderKitStatus taken = render_kit_take_table(api, device);
+    if (binding_begun && !bindings[api].bound && !bindings[api].given_up) {
+        bind_api(api, taken == kit_ok || taken == kit_already_initialized);
     }
 }
 

@@ -47,16 +47,17 @@ struct RenderBinding {
 // Binds the hooks of every supported render API loaded now and not bound
 // yet; silent for what is not loaded. An API whose throwaway device is
 // refused (a game switching to full screen at that moment) is tried again
-// by later calls, MAX_DETECTION_TRIES times in all. Direct3D 9 makes no
+// by later calls, MAX_DETECTION_TRIES times in all. Direct3D 9 and 8 make no
 // throwaway device while the game is in full screen: the game's own next
-// device gives its methods (overlay/d3d9_creation.h). A binding that fails
+// device gives their methods (overlay/d3d9_creation.h, d3d8_creation.h). A binding that fails
 // shows its message, once. Any thread, one at a time.
 RenderBinding bind_render_hooks();
 
-// Direct3D 9's methods read from a device the game has just made, where they
-// are not known yet, and its hooks bound where they are not yet, once the
-// start-up has begun the binding (before, only the methods are kept for it).
-void bind_d3d9_hooks_from(IDirect3DDevice9* device);
+// The methods of `api` (Direct3D 9 or 8) read from a device the game has
+// just made, where they are not known yet, and its hooks bound where they
+// are not yet, once the start-up has begun the binding (before, only the
+// methods are kept for it).
+void bind_hooks_from(RenderApi api, void* device);
 
 constexpr int MAX_DETECTION_TRIES = 5;
 

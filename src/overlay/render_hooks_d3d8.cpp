@@ -83,7 +83,8 @@ HRESULT WINAPI reset_detour_d3d8(IDirect3DDevice8* device, D3DPRESENT_PARAMETERS
 }
 
 ULONG WINAPI release_detour_d3d8(IDirect3DDevice8* device) {
-    const ULONG left = reinterpret_cast<ULONG(WINAPI*)(IDirect3DDevice8*)>(release_original)(device);
+    using Release = ULONG(WINAPI*)(IDirect3DDevice8*);
+    const ULONG left = reinterpret_cast<Release>(release_original)(device);
     return d3d8_device_released(device, left);
 }
 

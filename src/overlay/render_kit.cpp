@@ -14,7 +14,9 @@ thread_local bool making_devices = false;
 // Indexed by RenderApi; an API's table is read once.
 std::array<std::vector<void*>, RENDER_API_COUNT> tables;
 
-bool is_api(RenderApi api) { return api > render_none && api < RENDER_API_COUNT && api != render_auto; }
+bool is_api(RenderApi api) {
+    return api > render_none && api < RENDER_API_COUNT && api != render_auto;
+}
 
 bool loaded(const char* module) { return GetModuleHandleA(module) != nullptr; }
 
@@ -116,7 +118,7 @@ RenderKitStatus render_kit_detect(RenderApi api) {
 }
 
 RenderKitStatus render_kit_take_table(RenderApi api, void* game_device) {
-    if (api != render_d3d9) {
+    if (api != render_d3d9 && api != render_d3d8) {
         return kit_not_supported;
     }
     if (!tables[api].empty()) {
@@ -124,7 +126,11 @@ RenderKitStatus render_kit_take_table(RenderApi api, void* game_device) {
     }
     hold_modules(api);  // its code is about to be hooked
     std::vector<void*> table;
-    append_d3d9_methods(table, game_device);
+    if (api == render_d3d9) {
+        append_d3d9_methods(table, game_device);
+    } else {
+        append_methods(table, game_device, D3D8_DEVICE_METHOD_COUNT);
+    }
     hook_engine_init();
     tables[api] = std::move(table);
     detected_api = api;

@@ -60,7 +60,7 @@ enum RenderKitStatus : std::int32_t {
 // so that the next call tries again. Brings the hooking engine up too.
 RenderKitStatus render_kit_detect(RenderApi api);
 
-// The method table of `api` (Direct3D 9 alone) read from a device the game
+// The method table of `api` (Direct3D 9 or 8) read from a device the game
 // made, where the game is known to refuse a device of the kit's own (a game
 // in exclusive full screen): kit_ok, kit_already_initialized, or
 // kit_not_supported for another API.

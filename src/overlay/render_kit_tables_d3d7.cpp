@@ -75,7 +75,8 @@ void append_d3d7(std::vector<void*>& table, HWND window, DWORD level, bool with_
     IDirect3D7* d3d = nullptr;
     IDirect3DDevice7* device = nullptr;
     DDSURFACEDESC2 desc = render_target_desc<DDSURFACEDESC2>();
-    if (first && SUCCEEDED(first->QueryInterface(IID_IDirectDraw7, reinterpret_cast<void**>(&draw))) &&
+    if (first &&
+        SUCCEEDED(first->QueryInterface(IID_IDirectDraw7, reinterpret_cast<void**>(&draw))) &&
         SUCCEEDED(draw->CreateSurface(&desc, &surface, nullptr)) &&
         SUCCEEDED(draw->QueryInterface(IID_IDirect3D7, reinterpret_cast<void**>(&d3d)))) {
         for (const GUID* kind : DEVICE_KINDS) {

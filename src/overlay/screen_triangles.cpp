@@ -166,8 +166,8 @@ void write_atlas_pixels(const unsigned char* rgba, int width, int height, AtlasF
                 const std::uint32_t pixel = a << 24 | r << 16 | g << 8 | b;
                 std::copy_n(reinterpret_cast<const unsigned char*>(&pixel), 4, row + x * 4);
             } else {
-                const std::uint16_t pixel =
-                    static_cast<std::uint16_t>((a >> 4) << 12 | (r >> 4) << 8 | (g >> 4) << 4 | b >> 4);
+                const std::uint16_t pixel = static_cast<std::uint16_t>(
+                    (a >> 4) << 12 | (r >> 4) << 8 | (g >> 4) << 4 | b >> 4);
                 std::copy_n(reinterpret_cast<const unsigned char*>(&pixel), 2, row + x * 2);
             }
         }

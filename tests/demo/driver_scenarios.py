@@ -387,21 +387,25 @@ def a_full_screen_game_makes_its_device_anew(build, folder):
 
 
 def a_full_screen_game_refuses_devices_of_others(build, folder):
-    """The plug-in comes into a Direct3D 9 game already in exclusive full
-    screen, which refuses every other device: the plug-in asks for none, and
-    reads Direct3D 9's methods from the game's own next device (a change of
+    """The plug-in comes into a Direct3D 9 or 8 game already in exclusive
+    full screen, which refuses every other device: the plug-in asks for none,
+    and reads the API's methods from the game's own next device (a change of
     resolution); the overlay then draws."""
-    make_music(folder)
-    run = run_host(build, folder, """
-        wait until file zyn.x86.log Render API: Direct3D 9 in full screen
-        recreate-device
-        wait until subclassed
-        press F11
-        wait until drawn 795 5
-    """, options=["--api", "d3d9", "--exclusive-device", "--plugin-late", "5"], game=None)
-    started(run, "a plug-in late in full screen")
-    check(run.records("exclusive-refused") == [["0", "0"]],
-          f"devices were refused: {run.records('exclusive-refused')}", run)
+    for api, name, record, none_refused in [
+            ("d3d9", "Direct3D 9", "exclusive-refused", [["0", "0"]]),
+            ("d3d8", "Direct3D 8", "exclusive-refused-d3d8", [["0"]])]:
+        case = os.path.join(folder, api)
+        make_music(case)
+        run = run_host(build, case, f"""
+            wait until file zyn.x86.log Render API: {name} in full screen
+            recreate-device
+            wait until subclassed
+            press F11
+            wait until drawn 795 5
+        """, options=["--api", api, "--exclusive-device", "--plugin-late", "5"], game=None)
+        started(run, f"{api}: a plug-in late in full screen")
+        check(run.records(record) == none_refused,
+              f"{api}: devices were refused: {run.records(record)}", run)
 
 
 def no_box_takes_the_front_of_a_full_screen_game(build, folder):
