@@ -109,8 +109,9 @@ std::string move_mouse(int x, int y) {
     return "cursor " + std::to_string(point.x) + " " + std::to_string(point.y);
 }
 
-std::string screenshot(const std::string& file) {
-    const SIZE size = client_size(target);
+// The client area's pixels, top-down BGRA; empty when the screen could not
+// be read.
+std::vector<std::uint8_t> copy_from_screen(SIZE size) {
     POINT origin{0, 0};
     ClientToScreen(target, &origin);
     HDC screen = GetDC(nullptr);
@@ -124,26 +125,39 @@ std::string screenshot(const std::string& file) {
     info.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
     HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    bool copied = false;
+    std::vector<std::uint8_t> bgra;
     if (bitmap) {
         HGDIOBJ previous = SelectObject(memory, bitmap);
-        copied = BitBlt(memory, 0, 0, size.cx, size.cy, screen, origin.x, origin.y, SRCCOPY);
-        GdiFlush();
-        SelectObject(memory, previous);
-    }
-    std::vector<std::uint8_t> rgb;
-    if (copied) {
-        const auto* bgra = static_cast<const std::uint8_t*>(bits);
-        rgb.reserve(static_cast<std::size_t>(size.cx) * size.cy * 3);
-        for (long i = 0; i < size.cx * size.cy; ++i) {
-            rgb.insert(rgb.end(), {bgra[i * 4 + 2], bgra[i * 4 + 1], bgra[i * 4]});
+        if (BitBlt(memory, 0, 0, size.cx, size.cy, screen, origin.x, origin.y, SRCCOPY)) {
+            GdiFlush();
+            const auto* first = static_cast<const std::uint8_t*>(bits);
+            bgra.assign(first, first + static_cast<std::size_t>(size.cx) * size.cy * 4);
         }
+        SelectObject(memory, previous);
+        DeleteObject(bitmap);
     }
-    if (bitmap) DeleteObject(bitmap);
     DeleteDC(memory);
     ReleaseDC(nullptr, screen);
-    if (!copied) {
+    return bgra;
+}
+
+// Wine's copy from the screen fails now and then while the program draws on a
+// busy machine: a failed copy is made again.
+constexpr int COPY_TRIES = 5;
+
+std::string screenshot(const std::string& file) {
+    const SIZE size = client_size(target);
+    std::vector<std::uint8_t> bgra;
+    for (int attempt = 0; attempt < COPY_TRIES && bgra.empty(); ++attempt) {
+        bgra = copy_from_screen(size);
+    }
+    if (bgra.empty()) {
         return "error cannot copy from the screen";
+    }
+    std::vector<std::uint8_t> rgb;
+    rgb.reserve(static_cast<std::size_t>(size.cx) * size.cy * 3);
+    for (std::size_t i = 0; i + 3 < bgra.size(); i += 4) {
+        rgb.insert(rgb.end(), {bgra[i + 2], bgra[i + 1], bgra[i]});
     }
     if (!write_png(file, size.cx, size.cy, rgb)) {
         return "error cannot write " + file;

@@ -217,9 +217,16 @@ def click_checkbox(program, outcome, change):
     idle = pixel(program.shot(), *DEMO_CHECKBOX_FRAME)
     for attempt in range(1, CLICK_TRIES + 1):
         move_cursor(program, DEMO_CHECKBOX)
-        hovered = pixel(program.wait_until(
-            "the checkbox is drawn hovered",
-            lambda image: pixel(image, *DEMO_CHECKBOX_FRAME) != idle), *DEMO_CHECKBOX_FRAME)
+
+        def drawn_hovered(image):
+            if pixel(image, *DEMO_CHECKBOX_FRAME) != idle:
+                return True
+            # A motion of the last move that Wine takes in late puts its
+            # cursor back there: the cursor is put on the box again.
+            move_cursor(program, DEMO_CHECKBOX)
+            return False
+        hovered = pixel(program.wait_until("the checkbox is drawn hovered", drawn_hovered),
+                        *DEMO_CHECKBOX_FRAME)
         program.ask("down")
         program.wait_until("the checkbox is drawn pressed",
                            lambda image: pixel(image, *DEMO_CHECKBOX_FRAME) not in (idle, hovered))
