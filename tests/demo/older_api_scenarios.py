@@ -46,8 +46,8 @@ def menu_bar_drawn(image):
 def control_window_through(build, folder, api, options, size, renderer):
     """The toast of the first track in the picture's corner; F11; a click on
     Actions and Skip, heard; the Playlist with every track; the device made
-    anew, then reset: the control window is drawn on each, and the music
-    goes on."""
+    anew, then reset, then the window made anew: the control window is drawn
+    on each, and the music goes on."""
     width, height = size
     make_music(folder)
     capture = os.path.join(folder, "audio.raw")
@@ -63,7 +63,8 @@ def control_window_through(build, folder, api, options, size, renderer):
         wait until other-tone
         wait until captured 1000 ms
         mouse 104 10               # Playlist, taking over from the open Actions
-        wait until drawn 105 32    # its menu
+        wait until clear 20 60     # the Actions menu closed, which the Playlist's does not cover
+        wait until drawn 105 32    # the Playlist's menu
         mouse 600 400
         wait until drawn 601 406   # the cursor Dear ImGui draws, moved away
         screenshot playlist.png
@@ -75,6 +76,12 @@ def control_window_through(build, folder, api, options, size, renderer):
         reset
         wait until drawn 795 5     # after the reset
         screenshot after-reset.png
+        press F11
+        wait until clear 795 5
+        recreate-window
+        wait until subclassed      # the new window
+        press F11
+        wait until drawn 795 5     # in the new window
         wait until captured 1000 ms  # the music goes on
     """, options=["--api", api, *options], game=None, env={"ZYN_AUDIO_CAPTURE": capture})
     what = f"{api} {' '.join(options)}"
