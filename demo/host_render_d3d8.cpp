@@ -1,5 +1,6 @@
 #include <d3d8.h>
 
+#include "host_device_calls.h"
 #include "host_exclusive_older.h"
 #include "host_odd_state.h"
 #include "host_render.h"
@@ -85,6 +86,9 @@ bool d3d8_open(HWND window, int width, int height, std::string& error) {
     if (render_quirks.pure_device) {
         make_device_pure_d3d8(device);
     }
+    if (count_device_calls) {
+        count_device_calls_d3d8(device);
+    }
     if (exclusive_device) {
         watch_exclusive_object(device);
     }
@@ -150,7 +154,9 @@ bool d3d8_frame(const std::uint8_t rgb[3], Picture* picture) {
     }
     device->BeginScene();
     device->EndScene();
+    counted_present = true;
     device->Present(nullptr, nullptr, nullptr, nullptr);
+    counted_present = false;
     if (odd) {
         check_odd_state_d3d8(device);
     }

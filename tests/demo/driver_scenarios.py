@@ -201,9 +201,9 @@ SHOWN_FRAMES = 30
 def overlay_makes_once_per_device(build, folder):
     """While the control window shows, frame after frame, and across a font
     atlas made anew for letters that only a track's tags have (Greek here),
-    the overlay makes its state block (Direct3D 9), its shaders and any view
-    of the back buffer (Direct3D 11) once per device, not at every frame nor
-    at the new atlas."""
+    the overlay makes its state block (Direct3D 9 and 8), its shaders and
+    any view of the back buffer (Direct3D 11) once per device, not at every
+    frame nor at the new atlas."""
     music = os.path.join(folder, "Music")
     os.makedirs(music)
     make_tagged_tone(os.path.join(music, "01.wav"), "Band", "\u03a9mega")
@@ -213,7 +213,8 @@ def overlay_makes_once_per_device(build, folder):
         shutil.copy(font, os.path.join(fonts, name))
     for api, most in [("d3d9", {"CreateStateBlock": 1}),
                       ("d3d11", {"CreateRenderTargetView": 0, "CreateVertexShader": 1,
-                                 "CreatePixelShader": 1})]:
+                                 "CreatePixelShader": 1}),
+                      ("d3d8", {"CreateStateBlock": 1})]:
         run = run_host(build, folder, f"""
             wait until drawn {TOAST_CORNER[0]} {TOAST_CORNER[1]}   # its letters are there
             press F11
