@@ -53,6 +53,16 @@ LRESULT CALLBACK game_window_procedure(HWND window, UINT message, WPARAM wparam,
     case WM_APPCOMMAND:
         note_app_command(lparam);
         return TRUE;
+    case WM_ACTIVATE:
+        if (LOWORD(wparam) == WA_INACTIVE) {
+            // A click meant for the game goes with the front: who took it.
+            DWORD process = 0;
+            GetWindowThreadProcessId(reinterpret_cast<HWND>(lparam), &process);
+            add_report({"front-taken-by", process == 0                      ? "none"
+                                          : process == GetCurrentProcessId() ? "this-process"
+                                                                             : "other-process"});
+        }
+        break;
     case WM_CLOSE:
         quit_requested = true;
         return 0;

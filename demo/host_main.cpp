@@ -42,6 +42,7 @@
 //   exclusive-refused-d3d8 <devices of others>   (host_exclusive_older.h)
 //   wrapper <the most scenes begun between two presents> <indexed draws>
 //           what a d3d8.dll drawing with Direct3D 9 saw on its device (d3d8_on_d3d9.h)
+//   front-taken-by <this-process|other-process|none>   desktop <its name, if not Default>
 //   cursor-lost <x> <y: where a mouse step could not keep the cursor>
 //   closed <the tick count (GetTickCount64, ms) as the game closed its window>
 // Exit codes: 0 done, 2 bad command line or script, 3 the game image, the
@@ -59,6 +60,7 @@
 #include "game_image.h"
 #include "host_app_command.h"
 #include "host_capture.h"
+#include "host_desktop.h"
 #include "host_exclusive.h"
 #include "host_exclusive_older.h"
 #include "host_foreign_patch.h"
@@ -188,6 +190,10 @@ void write_report(const Options& options, int frames) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    int code_on_own_desktop = 0;
+    if (run_on_own_desktop(code_on_own_desktop)) {
+        return code_on_own_desktop;
+    }
     Options options = parse_options(argc, argv);
     Script script = read_script(options.script_file);
 

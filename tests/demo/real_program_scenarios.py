@@ -20,11 +20,10 @@ import subprocess
 import sys
 import time
 
-from scenario_support import (WINE_RUN, captured_sound, frequency, loud_part, make_tone, pixel,
+from scenario_support import (DISPLAY_SIZE, WINE_RUN, Display, captured_sound, frequency,
+                              loud_part, make_tone, pixel,
                               read_png, run_scenarios)
 
-# The size of the shared display: Wine keeps one idea of the screen per session.
-DISPLAY_SIZE = (1280, 1024)
 TONE = 440
 # Bounds of the waits, far above what they take: Wine under emulation on a
 # shared machine draws a frame every one or two seconds.
@@ -52,27 +51,6 @@ CLICK_BOUND = 30
 # The overlay's main menu bar, at the top left and along the top edge.
 MENU_BAR = [(x, y) for x in range(0, 320, 3) for y in range(2, 18, 2)]
 RESIZED = (960, 600)
-
-class Display:
-    """A private Xvfb: started on a free display number, ended with its clients."""
-
-    def __init__(self, folder):
-        read_end, write_end = os.pipe()
-        self.server = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-             f"{DISPLAY_SIZE[0]}x{DISPLAY_SIZE[1]}x24", "-nolisten", "tcp"],
-            pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        with os.fdopen(read_end) as number:
-            self.name = ":" + number.readline().strip()
-        if self.name == ":":
-            self.close()
-            raise AssertionError("Xvfb did not start")
-
-    def close(self):
-        self.server.terminate()
-        self.server.wait()
-
 
 class Program:
     """The example, started by the launcher; its window driven by the driver."""
@@ -263,7 +241,7 @@ def real_program(build, folder, api):
     make_tone(os.path.join(folder, "Music", "Band - Song.wav"), 60, TONE)
     capture = os.path.join(folder, "audio.raw")
 
-    display = Display(folder)
+    display = Display()
     program = None
     try:
         program = Program(build, folder, example, {

@@ -28,6 +28,32 @@ FONT_FILES = [
 ]
 
 
+# The size of the shared display (tools/wine-env.sh), and of every display of
+# a test's own: Wine keeps one idea of the screen per session.
+DISPLAY_SIZE = (1280, 1024)
+
+
+class Display:
+    """A private Xvfb: started on a free display number, ended with its clients."""
+
+    def __init__(self):
+        read_end, write_end = os.pipe()
+        self.server = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+             f"{DISPLAY_SIZE[0]}x{DISPLAY_SIZE[1]}x24", "-nolisten", "tcp"],
+            pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as number:
+            self.name = ":" + number.readline().strip()
+        if self.name == ":":
+            self.close()
+            raise AssertionError("Xvfb did not start")
+
+    def close(self):
+        self.server.terminate()
+        self.server.wait()
+
+
 class Run:
     def __init__(self, folder, completed):
         self.folder = folder  # the host's current directory
@@ -76,11 +102,21 @@ def run_host(build, folder, script, options=(), game="SPEED2.exe", plugin="zyn.x
         out.write(script)
     command = [WINE_RUN, os.path.join(folder, host_name), "--script", "scenario.txt",
                *options]
-    # The host bounds each of its waits itself; this bound is for a host that
-    # hangs, and leaves room for a slow start on a busy machine.
-    completed = subprocess.run(command, cwd=workdir, capture_output=True, text=True,
-                               errors="replace",
-                               env={"ZYN_TIMEOUT": "240", **os.environ, **(env or {})})
+    # A scenario that clicks runs apart (ZYN_HOST_APART, set by the tests that
+    # click): on a display of its own, where no other test's window takes the
+    # keyboard's focus, and on a desktop of its own, whose front is its alone.
+    display = Display() if os.environ.get("ZYN_HOST_APART") == "1" else None
+    apart = {"ZYN_DISPLAY": display.name, "ZYN_HOST_DESKTOP": "1"} if display else {}
+    try:
+        # The host bounds each of its waits itself; this bound is for a host
+        # that hangs, and leaves room for a slow start on a busy machine.
+        completed = subprocess.run(command, cwd=workdir, capture_output=True, text=True,
+                                   errors="replace",
+                                   env={"ZYN_TIMEOUT": "240", **os.environ, **apart,
+                                        **(env or {})})
+    finally:
+        if display:
+            display.close()
     return Run(workdir, completed)
 
 
