@@ -20,7 +20,10 @@ bool run_on_own_desktop(int& exit_code) {
     SetEnvironmentVariableA("ZYN_HOST_DESKTOP", nullptr);  // the run on it is the game
     std::string name = "zyn-host-" + std::to_string(GetCurrentProcessId());
     HDESK desktop = CreateDesktopA(name.c_str(), nullptr, nullptr, 0, GENERIC_ALL, nullptr);
-    if (!desktop) {
+    // Wine gives a new process's later threads the desktop of the thread that
+    // made it, whatever its start-up information names: the plug-in's threads
+    // too must find the game's window on this desktop.
+    if (!desktop || !SetThreadDesktop(desktop)) {
         fail(3, "cannot make a desktop (" + std::to_string(GetLastError()) + ")");
     }
     // The run ends with this process, however this one ends.

@@ -32,7 +32,7 @@
 //       sound [LEVEL]              the last 100 ms of captured sound are louder than
 //                                  LEVEL (RMS of 16-bit samples; default 300)
 //       silence                    they are quieter than 100
-//       tone HZ                    they hold a tone of HZ (within 3%)
+//       tone HZ                    a tone of HZ (within 3%), steady over the last 300 ms
 //       other-tone                 a tone other than the one heard as the step before it
 //                                  that acts on the game began (or else as the wait
 //                                  began), steady over the last 300 ms (host_tone.h)

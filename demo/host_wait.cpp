@@ -139,9 +139,12 @@ bool wait_is_over(const Wait& wait, const Picture* picture, const std::uint8_t c
         return newest_block(block) && block.loudness > n[0];
     case WaitCondition::Silence:
         return newest_block(block) && block.loudness < QUIET;
-    case WaitCondition::Tone:
-        return newest_block(block) && block.loudness > QUIET &&
-               sounds_like(block.frequency, n[0]) && note_heard(step, block.frequency);
+    case WaitCondition::Tone: {
+        // Held, as a track holds it: the one block where a track begins can
+        // read as another's pitch (330 Hz heard where 770 Hz began).
+        const double tone = steady_tone(last_captured_blocks(STEADY_BLOCKS));
+        return tone != 0 && sounds_like(tone, n[0]) && note_heard(step, tone);
+    }
     case WaitCondition::OtherTone: {
         const std::vector<SoundBlock> blocks = last_captured_blocks(STEADY_BLOCKS);
         return other_tone_holds(blocks, wait.tone_at_start) && note_heard(step, steady_tone(blocks));
