@@ -1,8 +1,13 @@
 #include "host_game_window.h"
 
+#include <windowsx.h>
+
+#include <string>
+
 #include "host_app_command.h"
 #include "host_capture.h"
 #include "host_exclusive.h"
+#include "host_game_input.h"
 #include "host_mouse_storm.h"
 #include "host_report.h"
 #include "host_typing.h"
@@ -13,6 +18,17 @@ std::atomic<bool> quit_requested{false};
 namespace {
 
 bool key_is_down[256] = {};
+
+const char* button_message_name(UINT message) {
+    switch (message) {
+    case WM_LBUTTONDOWN: return "WM_LBUTTONDOWN";
+    case WM_LBUTTONUP: return "WM_LBUTTONUP";
+    case WM_RBUTTONDOWN: return "WM_RBUTTONDOWN";
+    case WM_RBUTTONUP: return "WM_RBUTTONUP";
+    case WM_MOUSEWHEEL: return "WM_MOUSEWHEEL";
+    }
+    return nullptr;
+}
 
 const char* key_message_name(UINT message) {
     switch (message) {
@@ -39,8 +55,15 @@ LRESULT CALLBACK game_window_procedure(HWND window, UINT message, WPARAM wparam,
     if (game_window_ways.capture_mouse) {
         note_capture_message(window, message);
     }
+    if (const char* name = button_message_name(message)) {
+        add_report({"button", name, std::to_string(GET_X_LPARAM(lparam)),
+                    std::to_string(GET_Y_LPARAM(lparam))});
+    }
     exclusive_window_message(window, message, wparam);
     switch (message) {
+    case WM_INPUT:
+        note_raw_input(lparam);
+        break;
     case WM_MOUSEMOVE:
         mouse_move_arrived();
         break;
@@ -107,7 +130,28 @@ HWND create_game_window(int width, int height) {
     return window;
 }
 
+void send_key_input(unsigned key, bool down) {
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = static_cast<WORD>(key);
+    input.ki.wScan = static_cast<WORD>(MapVirtualKeyA(key, MAPVK_VK_TO_VSC));
+    input.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
+    SendInput(1, &input, sizeof input);
+}
+
+void send_mouse_input(DWORD flags, DWORD data) {
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dwFlags = flags;
+    input.mi.mouseData = data;
+    SendInput(1, &input, sizeof input);
+}
+
 void post_key(HWND window, unsigned key, bool down) {
+    if (game_window_ways.real_input) {
+        send_key_input(key, down);
+        return;
+    }
     bool alt = key_is_down[VK_MENU] && key != VK_MENU;
     UINT message = down ? (alt || key == VK_MENU ? WM_SYSKEYDOWN : WM_KEYDOWN)
                         : (alt ? WM_SYSKEYUP : WM_KEYUP);

@@ -20,6 +20,9 @@ struct GameWindowWays {
     // The procedure takes the mouse capture at a press of the left button
     // and lets go of it at its release (host_capture.h).
     bool capture_mouse = false;
+    // Keys, typing and the mouse come through the system (SendInput), as a
+    // player's do, instead of as messages posted to the window.
+    bool real_input = false;
     // A pop-up over the whole screen, whatever size is asked (host_exclusive.h).
     bool full_screen = false;
 };
@@ -38,5 +41,10 @@ HWND create_game_window(int width, int height);
 void resize_game_window(HWND window, int width, int height);
 
 // A key's press or release, as the system sends it: with Alt held the keys
-// are system keys, and repeats and releases carry their bits.
+// are system keys, and repeats and releases carry their bits. With
+// real_input, the system itself sends it.
 void post_key(HWND window, unsigned key, bool down);
+
+// A key or mouse input through the system (SendInput), as a player's.
+void send_key_input(unsigned key, bool down);
+void send_mouse_input(DWORD flags, DWORD data = 0);

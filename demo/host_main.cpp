@@ -23,7 +23,7 @@
 //   loaded <package> <what the game's function gave its caller>
 //   measure <name> <frames> <game thread CPU us> <process CPU us> <wall-clock us>
 //   memory <name> <private bytes> <working set bytes> <heap bytes in use>
-//   module <dll> <loaded|missing>     mouse-storm <moves sent>
+//   module <dll> <loaded|missing>     mouse-storm <moves sent> <ms>
 //   codepage <the ANSI code page>     typed <what WM_CHAR brought the game, as UTF-8>
 //   bindings-changed, old-device, swap-chain, present-test, texture-scenes
 //                                     the render API's records (host_render.h)
@@ -44,6 +44,10 @@
 //           what a d3d8.dll drawing with Direct3D 9 saw on its device (d3d8_on_d3d9.h)
 //   front-taken-by <this-process|other-process|none>   desktop <its name, if not Default>
 //   cursor-lost <x> <y: where a mouse step could not keep the cursor>
+//   button <message> <x> <y>          a mouse button or wheel message that reached the game
+//   mark <name>                       the script's mark
+//   game-pad, dinput-key, dinput-button, async-key, raw-key, raw-button
+//                                     what the game's own input read (host_game_input.h)
 //   closed <the tick count (GetTickCount64, ms) as the game closed its window>
 // Exit codes: 0 done, 2 bad command line or script, 3 the game image, the
 // render API or the game's own sound cannot be set up, 4 the plug-in cannot be
@@ -65,6 +69,7 @@
 #include "host_exclusive_older.h"
 #include "host_foreign_patch.h"
 #include "host_frame_clock.h"
+#include "host_game_input.h"
 #include "host_game_sound.h"
 #include "host_game_tone.h"
 #include "host_game_window.h"
@@ -244,6 +249,9 @@ int main(int argc, char** argv) {
     if (options.game_tone_hz > 0 && !start_game_tone(options.game_tone_hz)) {
         fail(3, "the game's own music cannot be opened");
     }
+    if (options.pad && !open_game_pad()) {
+        fail(3, "no stand-in pad: xinput1_3.dll beside the host is not demo/stand_in_xinput.cpp's");
+    }
     if (!options.load_plugin) {
         add_report({"plugin", "disabled"});
     } else if (options.plugin_late_frames <= 0) {
@@ -259,6 +267,9 @@ int main(int argc, char** argv) {
         fail(3, "cannot create the game window");
     }
     watch_game_under_message_boxes(window);
+    if (!open_game_input(window, error)) {
+        fail(3, error);
+    }
     auto render_failed = [&] {
         add_report({"render", options.api_name, escaped(error)});
         write_report(options, 0);
@@ -402,6 +413,19 @@ int main(int argc, char** argv) {
             case StepKind::FreePlugin:
                 free_plugin();
                 break;
+            case StepKind::Pad:
+                if (step.numbers[1] != 0) {
+                    unplug_pad();
+                } else {
+                    hold_pad(static_cast<std::uint16_t>(step.numbers[0]));
+                }
+                break;
+            case StepKind::DeviceChange:
+                PostMessageA(window, WM_DEVICECHANGE, 0x0007 /* DBT_DEVNODES_CHANGED */, 0);
+                break;
+            case StepKind::Mark:
+                add_report({"mark", step.text});
+                break;
             case StepKind::NewSwapChain:
                 new_flip_swap_chain(options.api);
                 break;
@@ -436,6 +460,7 @@ int main(int argc, char** argv) {
                 add_report({"render", options.api_name, "ok"});
             }
         }
+        read_game_input();
         Picture picture;
         const bool read_back = !pending_screenshot.empty() || wait_needs_picture(wait);
         const bool presented = render_frame(rendering ? options.api : HostRenderApi::None,
@@ -462,8 +487,8 @@ int main(int argc, char** argv) {
         if (options.load_plugin && frames == options.plugin_late_frames) {
             load_plugin(options.occupy_plugin_base);
         }
-        if (frames == options.mouse_storm_frames) {
-            stop_mouse_storm();
+        if (options.mouse_storm_frames > 0 && frames >= options.mouse_storm_frames) {
+            stop_mouse_storm_once_stormed();
         }
         if (wait_frames > 0) --wait_frames;
         if (measurement.frames_left > 0 && --measurement.frames_left == 0) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "host_game_window.h"
 #include "host_report.h"
 
 namespace {
@@ -40,7 +41,26 @@ void move_mouse(POINT to) {
     POINT screen = to;
     ClientToScreen(gesture_window, &screen);
     SetCursorPos(screen.x, screen.y);
+    if (game_window_ways.real_input) {
+        // As a mouse moves it: Raw Input and DirectInput see the move too.
+        INPUT input{};
+        input.type = INPUT_MOUSE;
+        input.mi.dx = MulDiv(screen.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
+        input.mi.dy = MulDiv(screen.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
+        input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+        SendInput(1, &input, sizeof input);
+        return;
+    }
     PostMessageA(gesture_window, WM_MOUSEMOVE, 0, MAKELPARAM(to.x, to.y));
+}
+
+void left_button(POINT at, bool down) {
+    if (game_window_ways.real_input) {
+        send_mouse_input(down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP);
+        return;
+    }
+    PostMessageA(gesture_window, down ? WM_LBUTTONDOWN : WM_LBUTTONUP, down ? MK_LBUTTON : 0,
+                 MAKELPARAM(at.x, at.y));
 }
 
 bool cursor_is_at(POINT point) {
@@ -65,6 +85,11 @@ bool cursor_held() {
 
 // The wheel's message names the cursor's place on the screen.
 void turn_wheel(POINT at, std::uint32_t notches) {
+    if (game_window_ways.real_input) {
+        send_mouse_input(MOUSEEVENTF_WHEEL,
+                         static_cast<DWORD>(-static_cast<int>(notches) * WHEEL_DELTA));
+        return;
+    }
     POINT screen = at;
     ClientToScreen(gesture_window, &screen);
     const WORD delta = static_cast<WORD>(-static_cast<int>(notches) * WHEEL_DELTA);
@@ -119,8 +144,7 @@ bool mouse_gesture_step() {
             return true;  // checked on the next frame, by what follows
         case Act::Press:
             if (!cursor_held()) return true;
-            PostMessageA(gesture_window, WM_LBUTTONDOWN, MK_LBUTTON,
-                         MAKELPARAM(step.point.x, step.point.y));
+            left_button(step.point, true);
             ++next_act;
             hold_frames_left = HOLD_FRAMES;
             return true;
@@ -131,7 +155,7 @@ bool mouse_gesture_step() {
             break;
         case Act::Release:
             if (!cursor_held()) return true;
-            PostMessageA(gesture_window, WM_LBUTTONUP, 0, MAKELPARAM(step.point.x, step.point.y));
+            left_button(step.point, false);
             ++next_act;
             hold_frames_left = HOLD_FRAMES;
             return true;

@@ -13,6 +13,7 @@ std::atomic<bool> storming{false};
 std::atomic<long> posted{0};
 std::atomic<long> arrived{0};
 HANDLE storm_thread = nullptr;
+ULONGLONG started_at = 0;
 
 DWORD WINAPI storm(LPVOID parameter) {
     const HWND window = static_cast<HWND>(parameter);
@@ -34,6 +35,7 @@ DWORD WINAPI storm(LPVOID parameter) {
 
 void start_mouse_storm(HWND window) {
     storming = true;
+    started_at = GetTickCount64();
     storm_thread = CreateThread(nullptr, 0, storm, window, 0, nullptr);
 }
 
@@ -45,7 +47,14 @@ void stop_mouse_storm() {
     WaitForSingleObject(storm_thread, INFINITE);
     CloseHandle(storm_thread);
     storm_thread = nullptr;
-    add_report({"mouse-storm", std::to_string(posted.load())});
+    add_report({"mouse-storm", std::to_string(posted.load()),
+                std::to_string(GetTickCount64() - started_at)});
+}
+
+void stop_mouse_storm_once_stormed() {
+    if (posted.load() >= LEAST_STORM_MOVES) {
+        stop_mouse_storm();
+    }
 }
 
 void mouse_move_arrived() { ++arrived; }

@@ -6,7 +6,11 @@
 #include <windows.h>
 
 void start_mouse_storm(HWND window);
-// Stops posting and reports how many moves were posted.
+// Stops posting and reports how many moves were posted, in how many ms.
 void stop_mouse_storm();
+// The same once LEAST_STORM_MOVES have been posted: a storm's frames may go
+// by quicker than a storm.
+constexpr long LEAST_STORM_MOVES = 300;
+void stop_mouse_storm_once_stormed();
 // Called by the game's own procedure for every WM_MOUSEMOVE it receives.
 void mouse_move_arrived();

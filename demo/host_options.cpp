@@ -5,6 +5,7 @@
 
 #include "host_device_calls.h"
 #include "host_exclusive.h"
+#include "host_game_input.h"
 #include "host_game_window.h"
 #include "host_report.h"
 #include "host_texture_scenes.h"
@@ -77,6 +78,29 @@ Options parse_options(int argc, char** argv) {
             if (options.game_tone_hz <= 0) {
                 fail(2, "--game-tone needs a frequency in Hz");
             }
+        } else if (arg == "--real-input") {
+            game_window_ways.real_input = true;
+        } else if (arg == "--pad") {
+            options.pad = true;
+            game_input_ways.pad = true;
+        } else if (arg == "--dinput") {
+            const std::string device = value();
+            if (device == "keyboard") {
+                game_input_ways.dinput_keyboard = true;
+            } else if (device == "mouse") {
+                game_input_ways.dinput_mouse = true;
+            } else {
+                fail(2, "--dinput takes keyboard or mouse");
+            }
+        } else if (arg == "--async-keys") {
+            game_input_ways.async_keys = true;
+        } else if (arg == "--raw-input") {
+            const std::string way = value();
+            if (way != "legacy" && way != "nolegacy") {
+                fail(2, "--raw-input takes legacy or nolegacy");
+            }
+            game_input_ways.raw_input = true;
+            game_input_ways.raw_without_messages = way == "nolegacy";
         } else if (arg == "--system-commands") {
             game_window_ways.system_commands = true;
         } else if (arg == "--capture-mouse") {
@@ -110,7 +134,8 @@ Options parse_options(int argc, char** argv) {
                 "[--d3d-device 7|3|2|none] "
                 "[--foreign-end-scene-patch] [--foreign-hook hot-patch|jump] "
                 "[--game-sound] [--game-tone HZ] [--system-commands] [--capture-mouse] [--texture-scenes N] "
-                "[--refuse-devices MS] [--plugin-late FRAMES] [--no-startup-wait]");
+                "[--refuse-devices MS] [--plugin-late FRAMES] [--no-startup-wait] [--real-input] "
+                "[--pad] [--dinput keyboard|mouse]... [--async-keys] [--raw-input legacy|nolegacy]");
     }
     if (exclusive_device) {
         if ((options.api != HostRenderApi::D3D9 && options.api != HostRenderApi::D3D8 &&

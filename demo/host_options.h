@@ -11,6 +11,8 @@
 //                 [--game-sound] [--game-tone HZ] [--system-commands] [--capture-mouse]
 //                 [--texture-scenes N] [--refuse-devices MS] [--plugin-late FRAMES]
 //                 [--no-startup-wait]
+//                 [--real-input] [--pad] [--dinput keyboard|mouse]... [--async-keys]
+//                 [--raw-input legacy|nolegacy]
 // --occupy-plugin-base takes the plug-in's preferred address first, so that
 // it is loaded (relocated) elsewhere.
 // API is d3d9 (the default), d3d10, d3d11, opengl, d3d8, d3d7 (Direct3D 7 on
@@ -24,7 +26,7 @@
 //   --window-thread      the window and its procedure live on a thread of their
 //                        own, apart from the render loop
 //   --mouse-storm N      mouse moves hammered at the window from before the
-//                        first frame until frame N
+//                        first frame until frame N, and 300 moves at least
 //   --render-late MS     the render API is loaded and opened only MS after the
 //                        window exists
 //   --no-focus-window    Direct3D 9: the device is made without a focus window
@@ -66,6 +68,16 @@
 //                        (host_refused_devices.h)
 //   --plugin-late N      the plug-in is loaded only after N frames, as a loader
 //                        that injects it into a running game does
+//   --real-input         the script's keys, typing and mouse come as a player's,
+//                        through the system (SendInput), not as posted messages:
+//                        they reach the key state, DirectInput and Raw Input too
+//   --pad                the game reads its pad through its own xinput1_3.dll
+//                        (the stand-in, beside the host), which the script's
+//                        pad steps set (host_game_input.h)
+//   --dinput DEVICE      the game reads DirectInput's keyboard or mouse
+//   --async-keys         the game reads the keys with GetAsyncKeyState
+//   --raw-input WAY      the game reads Raw Input's mouse and keyboard; with
+//                        nolegacy its window gets no mouse or key messages
 //   --no-startup-wait    the game goes on at once while the plug-in's start-up
 //                        runs, as a real game does: the script's steps may come
 //                        before it ends (its records come at the end)
@@ -97,6 +109,7 @@ struct Options {
     int game_tone_hz = 0;
     int refuse_devices_ms = -1;
     int plugin_late_frames = 0;
+    bool pad = false;
     bool wait_for_startup = true;
 };
 

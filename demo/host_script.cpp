@@ -7,6 +7,8 @@
 #include <map>
 #include <sstream>
 
+#include "config/pad_chord_setting.h"
+
 namespace {
 
 std::string lower(std::string text) {
@@ -79,6 +81,13 @@ bool parse_keys(const std::string& word, std::vector<unsigned>& keys) {
     return !keys.empty();
 }
 
+// A pad's buttons by the names the pad_chord setting gives them; "none".
+bool parse_pad_buttons(const std::string& word, std::uint32_t& buttons) {
+    const PadChord chord = pad_chord_from_text(word.c_str());
+    buttons = chord.buttons;
+    return chord.error.empty();
+}
+
 // "wait until CONDITION ARGUMENTS..."; an empty result means a valid step.
 std::string parse_wait_condition(const std::vector<std::string>& words, ScriptStep& step) {
     struct Form {
@@ -103,6 +112,7 @@ std::string parse_wait_condition(const std::vector<std::string>& words, ScriptSt
         {"maximized", WaitCondition::WindowState, 0, 0, nullptr, 1, "wait until maximized takes nothing"},
         {"restored", WaitCondition::WindowState, 0, 0, nullptr, 2, "wait until restored takes nothing"},
         {"message-box", WaitCondition::BoxClosed, 0, 0, nullptr, 0, "wait until message-box takes nothing"},
+        {"pad-read", WaitCondition::PadRead, 0, 0, nullptr, 0, "wait until pad-read takes nothing"},
     };
     if (words.size() < 3) {
         return "wait until takes a condition";
@@ -110,6 +120,12 @@ std::string parse_wait_condition(const std::vector<std::string>& words, ScriptSt
     const std::string name = lower(words[2]);
     for (std::size_t i = 2; i < words.size(); ++i) {
         step.text += (i > 2 ? " " : "") + words[i];
+    }
+    if (name == "game-pad") {
+        step.condition = WaitCondition::GamePad;
+        return words.size() == 4 && parse_pad_buttons(words[3], step.numbers[0])
+                   ? ""
+                   : "wait until game-pad takes buttons, such as a+b or none";
     }
     if (name == "file") {
         if (words.size() < 5) {
@@ -254,6 +270,24 @@ std::string parse_step(const std::vector<std::string>& words, ScriptStep& step) 
         }
         return "";
     }
+    if (verb == "pad") {
+        step.kind = StepKind::Pad;
+        if (count == 1 && lower(words[1]) == "unplug") {
+            step.numbers[1] = 1;
+            return "";
+        }
+        return count == 1 && parse_pad_buttons(words[1], step.numbers[0])
+                   ? ""
+                   : "pad takes buttons, such as a+b or none, or unplug";
+    }
+    if (verb == "mark") {
+        step.kind = StepKind::Mark;
+        if (count != 1) {
+            return "mark takes a name";
+        }
+        step.text = words[1];
+        return "";
+    }
     if (verb == "screenshot") {
         step.kind = StepKind::Screenshot;
         if (count != 1) {
@@ -268,6 +302,7 @@ std::string parse_step(const std::vector<std::string>& words, ScriptStep& step) 
         {"recreate-window", StepKind::RecreateWindow}, {"new-swap-chain", StepKind::NewSwapChain},
         {"present-test", StepKind::PresentTest}, {"close", StepKind::Close},
         {"foreign-unhook", StepKind::ForeignUnhook}, {"free-plugin", StepKind::FreePlugin},
+        {"device-change", StepKind::DeviceChange},
     };
     if (auto plain = plain_steps.find(verb); plain != plain_steps.end()) {
         step.kind = plain->second;

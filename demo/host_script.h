@@ -45,6 +45,9 @@
 //       message-box                a message box was seen, recorded and closed
 //       file NAME TEXT             the file NAME (from the current directory) holds
 //                                  TEXT, the rest of the line with single blanks
+//       pad-read                   the pad was read by another than the game (the
+//                                  plug-in) since the wait began
+//       game-pad BUTTONS           the game's own read of pad 0 holds BUTTONS
 //   measure NAME N               times the next N frames: CPU of the game's thread
 //                                and of the whole process, and wall-clock time
 //   memory NAME                  the process's private memory and working set, now
@@ -64,6 +67,13 @@
 //                                picture with it (a Direct3D 9 reset, new buffers of
 //                                a swap chain, OpenGL's viewport); with "picture" the
 //                                picture alone, shown stretched over the window
+//   pad BUTTONS | pad unplug     the game's pad 0 (--pad) holds BUTTONS, named as the
+//                                pad_chord setting names them ("a", "ls+rs", "down",
+//                                "none"), or is unplugged
+//   device-change                WM_DEVICECHANGE to the game window, as Windows sends
+//                                it when a device comes or goes
+//   mark NAME                    a "mark NAME" record: the records after it came
+//                                after this step
 //   foreign-unhook               the other program of --foreign-hook unhooks: it puts
 //                                back the bytes it had saved (host_foreign_patch.h)
 //   free-plugin                  an outside FreeLibrary of the plug-in
@@ -80,11 +90,12 @@ enum class StepKind {
     Package, Flow, KeyDown, KeyUp, KeyPress, KeyRepeat, Type, SysCommand, AppCommand, Mouse, Click, Drag, Wheel,
     WaitFrames, Measure, Memory, WaitMilliseconds, WaitUntil, Screenshot, RunGameCode, Reset, Quit,
     WindowCommand, RecreateDevice, RecreateWindow, NewSwapChain, PresentTest, Resize, Close,
-    ForeignUnhook, FreePlugin,
+    ForeignUnhook, FreePlugin, Pad, DeviceChange, Mark,
 };
 
 enum class WaitCondition {
     None, Drawn, Clear, Sound, Silence, Tone, OtherTone, Steady, Captured, Subclassed, File, WindowState, BoxClosed,
+    PadRead, GamePad,
 };
 
 struct ScriptStep {
@@ -95,7 +106,8 @@ struct ScriptStep {
     std::vector<unsigned> keys;      // virtual-key codes, in the order pressed
     WaitCondition condition = WaitCondition::None;
     // Numbers of the step; for a window command its SC_ code, for a window
-    // state wait its WindowState (host_window_life.h).
+    // state wait its WindowState (host_window_life.h), for a pad its buttons
+    // and 1 after them for unplugged.
     std::uint32_t numbers[4] = {0, 0, 0, 0};
     std::string file_name, file_text;  // wait until file
 };

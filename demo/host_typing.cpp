@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "host_game_window.h"
+
 namespace {
 
 std::mutex typed_lock;
@@ -23,9 +25,28 @@ std::string narrow_text(UINT code_page, const std::wstring& wide) {
     return text;
 }
 
+// Each character's key, with Shift where it takes it, as a player types it.
+void type_keys(const std::wstring& text) {
+    for (const wchar_t character : text) {
+        const SHORT key = VkKeyScanW(character);
+        if (key == -1) {
+            continue;  // no key of this keyboard types it
+        }
+        const bool shift = (HIBYTE(key) & 1) != 0;
+        if (shift) send_key_input(VK_SHIFT, true);
+        send_key_input(LOBYTE(key), true);
+        send_key_input(LOBYTE(key), false);
+        if (shift) send_key_input(VK_SHIFT, false);
+    }
+}
+
 }  // namespace
 
 void type_text(HWND window, const std::string& utf8) {
+    if (game_window_ways.real_input) {
+        type_keys(wide_text(CP_UTF8, utf8));
+        return;
+    }
     for (unsigned char byte : narrow_text(CP_ACP, wide_text(CP_UTF8, utf8))) {
         PostMessageA(window, WM_CHAR, byte, 1);
     }

@@ -7,7 +7,9 @@
 
 #include <string>
 
-// Posts `utf8` to the window, one WM_CHAR per ANSI character.
+// Posts `utf8` to the window, one WM_CHAR per ANSI character; with
+// real_input (host_game_window.h) its keys are pressed instead, and the
+// system makes the characters.
 void type_text(HWND window, const std::string& utf8);
 
 // Called by the game's procedure with each WM_CHAR's wParam.

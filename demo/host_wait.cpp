@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host_game_input.h"
 #include "host_report.h"
 #include "host_sound.h"
 #include "host_window_life.h"
@@ -118,6 +119,7 @@ Wait begin_wait(const ScriptStep& step) {
         tone_before_step.reset();
     }
     wait.captured_at_start = captured_milliseconds();
+    wait.pad_reads_at_start = pad_reads_by_others();
     return wait;
 }
 
@@ -165,6 +167,10 @@ bool wait_is_over(const Wait& wait, const Picture* picture, const std::uint8_t c
         return !seen_message_boxes().empty();
     case WaitCondition::WindowState:
         return window_state_is(watched_window, static_cast<WindowState>(n[0]));
+    case WaitCondition::PadRead:
+        return pad_reads_by_others() > wait.pad_reads_at_start;
+    case WaitCondition::GamePad:
+        return game_pad_buttons() == n[0];
     case WaitCondition::None:
         break;
     }

@@ -22,6 +22,7 @@ struct Wait {
     DWORD deadline = 0;
     double tone_at_start = 0;          // other-tone's: 0 when none was heard
     std::uint64_t captured_at_start = 0;
+    long pad_reads_at_start = 0;
 };
 
 // The game's window and its own procedure, for `subclassed` and the window's

@@ -11,8 +11,11 @@ ZYN_CACHE=${ZYN_CACHE:-$HOME/.cache/zyn}
 export WINEPREFIX=${ZYN_WINEPREFIX:-$ZYN_CACHE/wineprefix}
 export WINEARCH=win32
 export WINEDEBUG=${WINEDEBUG:--all}
-# No debugger on a crash (it would hang), no Mono or Gecko installers.
-export WINEDLLOVERRIDES="winedbg.exe=d;mscoree=d;mshtml=d${ZYN_EXTRA_DLLOVERRIDES:+;$ZYN_EXTRA_DLLOVERRIDES}"
+# No debugger on a crash (it would hang), no Mono or Gecko installers. An
+# XInput DLL beside a program is taken before Wine's own, as Windows takes a
+# game's: the tests' stand-in pad is one (demo/stand_in_xinput.cpp).
+zyn_xinput=xinput1_1,xinput1_2,xinput1_3,xinput1_4,xinput9_1_0=n,b
+export WINEDLLOVERRIDES="winedbg.exe=d;mscoree=d;mshtml=d;$zyn_xinput${ZYN_EXTRA_DLLOVERRIDES:+;$ZYN_EXTRA_DLLOVERRIDES}"
 zyn_run_dir=${ZYN_RUN_DIR:-$ZYN_CACHE/run}
 zyn_alsa_conf=$zyn_run_dir/alsa.conf
 # Our file is read after the system's, so its default device wins. The capture

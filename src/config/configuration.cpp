@@ -241,6 +241,11 @@ void load_configuration_in(const std::string& library_folder) {
     }
     core_settings.volume = volume_from_text(ini_doc_lookup(loaded.get(), "core", "volume"));
     core_settings.shuffle = shuffle_from_text(ini_doc_lookup(loaded.get(), "core", "shuffle"));
+    const PadChord chord = pad_chord_from_text(ini_doc_lookup(loaded.get(), "core", "pad_chord"));
+    core_settings.pad_chord = chord.buttons;
+    if (!chord.error.empty()) {
+        log_note(chord.error);
+    }
     playlist.folder = library_folder + playlist.name;
     configuration_scan();
     std::string additions = tag_tracks(loaded.get());

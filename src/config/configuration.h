@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <string>
 
+#include "config/pad_chord_setting.h"
 #include "config/volume_setting.h"
 
 // "zyn.x86.ini" until the configuration is loaded, then its full path.
@@ -38,6 +39,9 @@ struct CoreSettings {
     // "shuffle" = "0" plays in the scan's order (shuffle_setting.h, which
     // also writes it back once the player has changed the choice).
     bool shuffle = true;
+    // "pad_chord": the pad's buttons that show and hide the control window
+    // (pad_chord_setting.h); never written.
+    std::uint16_t pad_chord = DEFAULT_PAD_CHORD;
 };
 extern CoreSettings core_settings;
 

@@ -1,7 +1,9 @@
 // The control window: a menu bar across the top of the game's picture with
 // the audio controls, the playlist and the track that is playing. Built anew
 // every frame on the render thread, between Dear ImGui's NewFrame and
-// EndFrame; while the overlay is hidden it submits nothing.
+// EndFrame; while the overlay is hidden it submits nothing. Each frame also
+// takes the pad's input (overlay/game_pad.h) and tells what the window takes
+// from the game until the next one, and where it lies (overlay/taken_input.h).
 //
 //   ImGui::NewFrame();
 //   draw_control_window();

@@ -2,13 +2,17 @@
 // game's window is replaced when the overlay takes the window: once the
 // overlay's set-up is done (overlay/overlay_lock.h), Dear ImGui sees the
 // input while the control window shows, in its input queue, afresh at each
-// F11 that shows it: every key up, the mouse where it is (the mouse buttons
-// go their own way, overlay/overlay_mouse.h), F11 shows and
-// hides the control window, the media keys drive the music
+// show: every key up, the mouse where it is (the mouse buttons go their own
+// way, overlay/overlay_mouse.h). F11 shows and hides the control window (so
+// does the pad, overlay/game_pad.h), the media keys drive the music
 // (overlay/media_keys.h), the window's destruction has the settings stored
-// at once (player/player.h), and every message but Alt+Enter, SC_KEYMENU and the
-// media keys acted on still reaches the game, F11 included, converted for the
-// game's own procedure where that is an ANSI one. When the window is
+// at once (player/player.h). What the shown window takes never reaches the
+// game (overlay/taken_input.h): the mouse's messages while Dear ImGui wants
+// the mouse, the keys and typed text while a field takes text, though the
+// release of a key or button the game saw pressed always does. Kept from
+// the game besides: the media keys acted on, SC_KEYMENU, and Alt+Enter in
+// the hosted game. Everything else reaches it, F11 included, converted for
+// the game's own procedure where that is an ANSI one. When the window is
 // destroyed, the overlay lets go of it (overlay/overlay_device.h).
 //
 //   game_window = window;
@@ -65,7 +69,25 @@ WNDPROC previous_wndproc(HWND window);
 
 LRESULT CALLBACK overlay_wndproc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 
-// F11 pressed while not held: toggles overlay_hidden. Returns false.
+// The overlay's share of a message the game's window would have had, made
+// from input that reached the game another way (its Raw Input, where it
+// turned the window's own messages off): Dear ImGui, F11 and the media keys
+// see it; the game is not given it. The thread that reads the game's input.
+void overlay_input_without_message(UINT message, WPARAM wparam, LPARAM lparam);
+// The same for a key pressed or released, by its virtual key and scan code:
+// the key's messages, and the characters a press types.
+void overlay_key_without_message(UINT virtual_key, UINT scan_code, bool extended, bool up);
+
+// Shows or hides the control window; showing starts Dear ImGui's input
+// afresh. Any thread.
+void toggle_overlay();
+void hide_overlay();
+
+// How many times the control window was shown so far: a frame that sees it
+// change knows the window was hidden since its last frame.
+std::uint32_t overlay_shows();
+
+// F11 pressed while not held: toggles the control window. Returns false.
 bool on_toggle_key_down(std::int32_t virtual_key);
 // F11 released: ends the hold. Returns false.
 bool on_toggle_key_up(std::int32_t virtual_key);

@@ -5,6 +5,7 @@
 
 #include "imgui_impl_win32.h"
 #include "overlay/control_window.h"
+#include "overlay/game_pad.h"
 #include "overlay/game_window.h"
 #include "overlay/input_hook.h"
 #include "overlay/now_playing_toast.h"
@@ -188,11 +189,13 @@ bool overlay_is_on(void* key) {
 const FrameSource& overlay_source() { return current; }
 
 // While hidden with no toast to show, a frame costs the game a few flag
-// tests: no Dear ImGui frame, no call into Windows.
+// tests and a read of the pad in hand, if one is connected: no Dear ImGui
+// frame.
 bool overlay_frame_due() {
     if (!overlay_ready.load(std::memory_order_relaxed)) {
         return false;
     }
+    poll_game_pad();  // its chord may show the window, in this very frame
     if (overlay_hidden.load() && !now_playing_toast_due()) {
         return false;
     }

@@ -49,7 +49,8 @@ bool overlay_is_on(void* key);
 const FrameSource& overlay_source();
 
 // Whether this frame runs an overlay frame: the overlay is set up and the
-// control window or the toast shows. Cheap.
+// control window or the toast shows. Cheap. Reads the pad first, whose
+// chord may show the window (overlay/game_pad.h).
 bool overlay_frame_due();
 
 // The overlay lets go of the device it is on when that is one of `api` (and

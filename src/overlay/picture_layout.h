@@ -10,6 +10,7 @@
 //   ImGui_ImplWin32_NewFrame();
 //   lay_out_in_picture(picture, game_window);
 //   ImGui::NewFrame();
+//   RECT area = picture_rect_in_window(0, 0, 100, 20);   // where the pointer is over it
 #pragma once
 
 #include <windows.h>
@@ -26,3 +27,8 @@ struct PictureFrame {
 // (where the messages come) to the picture. Under dear_imgui_lock, between
 // the Win32 back end's new frame and Dear ImGui's.
 void lay_out_in_picture(const PictureFrame& picture, HWND input_window);
+
+// A rectangle of the picture, from (left, top) to (right, bottom), in the
+// input window's client area, as the last lay_out_in_picture mapped the
+// mouse: where the player's pointer is over it. Under dear_imgui_lock.
+RECT picture_rect_in_window(float left, float top, float right, float bottom);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "overlay/game_input_hooks.h"
 #include "overlay/game_window.h"
 #include "overlay/render_hooks.h"
 #include "player/player.h"
@@ -48,6 +49,7 @@ DWORD WINAPI watch_render_api(LPVOID) {
     // The first look also covers what was loaded before the notifications began.
     for (bool look = true;;) {
         if (look || (retry_pending && until(retry_due) == 0)) {
+            bind_game_input_hooks();  // XInput, DirectInput or WinMM come as DLLs too
             const RenderBinding binding = bind_render_hooks();
             hooks_bound = binding.bound;
             retry_pending = binding.try_again;

@@ -2,9 +2,10 @@
 // with. Many games load their render API only when they make their device,
 // after the start-up has run; some load a second one later (a video player's),
 // and some draw with an API the overlay cannot draw into. A thread of its own
-// binds the hooks of every render API that comes, whenever the game loads a
-// DLL (the loader tells it), and tries a refused detection again a few
-// seconds later. The music never waits for a frame: once the game's main
+// binds the hooks of every render API that comes, and those on the game's
+// input (overlay/game_input_hooks.h: its XInput, DirectInput and WinMM come
+// as DLLs too), whenever the game loads a DLL (the loader tells it), and
+// tries a refused detection again a few seconds later. The music never waits for a frame: once the game's main
 // window shows, the player starts on it FRAME_WAIT_MS later if no hooked
 // frame has started it by then, at once where nothing could be hooked.
 // Afterwards the thread waits for the next DLL, and every HOOK_CHECK_PERIOD_MS

@@ -262,7 +262,9 @@ SKIP = (29, 77)
 def a_stretched_picture_takes_clicks_where_they_show(build, folder):
     """An 800x600 back buffer shown stretched over a window of 1120x840: the
     control window is laid out in the picture, and a click where Actions and
-    then Skip show on the screen skips to the next track (heard)."""
+    then Skip show on the screen skips to the next track (heard). A click on
+    the menu bar's far end, where it shows on the screen, is the window's,
+    not the game's."""
     window = (1120, 840)
 
     def on_screen(point):
@@ -278,6 +280,9 @@ def a_stretched_picture_takes_clicks_where_they_show(build, folder):
             wait until steady 500 ms
             press F11
             wait until drawn 795 5     # the menu bar, in the picture
+            mark bar
+            click {on_screen((795, 5))}
+            mark actions
             click {on_screen(ACTIONS)}
             wait until drawn {SKIP[0]} {SKIP[1]}
             click {on_screen(SKIP)}
@@ -289,6 +294,10 @@ def a_stretched_picture_takes_clicks_where_they_show(build, folder):
         started(run, api)
         heard = tones_in_turn(captured_sound(capture), [330, 495, 660])
         check(len(heard) == 2, f"{api}: heard {heard}, not a track and then the next", run)
+        lines = run.lines
+        on_bar = lines[lines.index(["mark", "bar"]):lines.index(["mark", "actions"])]
+        check([line for line in on_bar if line[0] == "button"] == [],
+              f"{api}: the click on the menu bar's end reached the game: {on_bar}", run)
 
 
 def other_programs_hooks_come_and_go(build, folder):

@@ -14,8 +14,12 @@ with the plug-in over a library of 20 tracks, as many as the Playlist shows
 at once (hidden, then shown after F11, then with the Actions menu open, then
 with the Playlist open), once with it playing that library's music in the
 menus, hidden ("hidden-playing"), and once with it over a library of 10,000
-tracks (shown, then with the Playlist open); the figures are the medians over
-the rounds. The last lines tell what the open Playlist adds to the shown
+tracks (shown, then with the Playlist open), and once each with and without
+the plug-in in a game that reads a pad of its own, connected ("no-plugin-pad",
+"hidden-pad": the stand-in pad as the game's xinput1_3.dll, which the hidden
+plug-in then reads once a frame for its chord; "hidden" is the plug-in with no
+pad connected, which reads none); the figures are the medians over the
+rounds. The last lines tell what the open Playlist adds to the shown
 window over each library, and what the playing plug-in adds over the game's
 own tone. In the other runs the music is held (game 1 loads no package): the
 tracks stay still. The library run measures fewer frames (--library-frames).
@@ -32,6 +36,7 @@ frames a figure, through the emulator 300.
 """
 import argparse
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -42,8 +47,9 @@ APIS = ["d3d9", "d3d10", "d3d11", "opengl", "d3d8", "d3d7"]
 WARM_UP_FRAMES = 30
 SMALL_LIBRARY = 20
 LIBRARY_TRACKS = 10000
-ROWS = ["no-plugin", "no-plugin-tone", "hidden", "hidden-playing", "shown", "actions-menu",
-        f"playlist-{SMALL_LIBRARY}", f"shown-{LIBRARY_TRACKS}", f"playlist-{LIBRARY_TRACKS}"]
+ROWS = ["no-plugin", "no-plugin-tone", "no-plugin-pad", "hidden", "hidden-pad", "hidden-playing",
+        "shown", "actions-menu", f"playlist-{SMALL_LIBRARY}", f"shown-{LIBRARY_TRACKS}",
+        f"playlist-{LIBRARY_TRACKS}"]
 # Longer than a run: no track ends while the music plays.
 TRACK_SECONDS = 600
 HOST_NAME = "zyn_benchmark_host.exe"
@@ -57,7 +63,7 @@ def run_direct3d_on_the_game_thread():
 
 def measure(build, api, frames, run):
     """{name: (game thread us, process us, wall us) per frame} of one host
-    run: "bare", "tone", "plugin", "playing" or "library"."""
+    run: "bare", "tone", "bare-pad", "pad", "plugin", "playing" or "library"."""
     env = {}
     options = ["--api", api]
     library = SMALL_LIBRARY
@@ -97,6 +103,17 @@ def measure(build, api, frames, run):
             wait until captured 1000 ms  # the fade in
             measure hidden-playing {frames}
         """
+    elif run == "pad":
+        # Once the plug-in has found the pad it reads it at each frame.
+        script = f"""
+            wait until pad-read
+            wait {WARM_UP_FRAMES} frames
+            measure hidden-pad {frames}
+        """
+        options.append("--pad")
+    elif run == "bare-pad":
+        script = f"wait {WARM_UP_FRAMES} frames\nmeasure no-plugin-pad {frames}\n"
+        options += ["--no-plugin", "--pad"]
     elif run == "tone":
         script = f"wait {WARM_UP_FRAMES} frames\nmeasure no-plugin-tone {frames}\n"
         options += ["--no-plugin", "--game-tone", "440"]
@@ -106,6 +123,8 @@ def measure(build, api, frames, run):
     with tempfile.TemporaryDirectory(prefix="zyn-benchmark-") as folder:
         if "--no-plugin" not in options:
             make_library(folder, library, seconds=TRACK_SECONDS if run == "playing" else 1)
+        if "--pad" in options:
+            shutil.copy(os.path.join(build, "stand_in", "xinput1_3.dll"), folder)
         if run == "playing":
             env["ZYN_AUDIO_CAPTURE"] = os.path.join(folder, "audio.raw")
         per_frame_seconds = 10 if run == "library" else 4
@@ -138,7 +157,7 @@ def main():
         rounds = []
         for _ in range(args.rounds):
             figures = {}
-            for run in ["bare", "tone", "plugin", "playing", "library"]:
+            for run in ["bare", "tone", "bare-pad", "plugin", "pad", "playing", "library"]:
                 frames = args.library_frames if run == "library" else args.frames
                 figures.update(measure(build, api, frames, run))
             rounds.append(figures)
@@ -159,6 +178,11 @@ def main():
             added = figures[f"playlist-{tracks}"][0] - figures[shown][0]
             print(f"the open Playlist of {tracks} tracks adds {added:.0f} us of game-thread CPU "
                   "per frame to the shown window", flush=True)
+        pad = [hidden - bare for hidden, bare in zip(figures["hidden-pad"], figures["no-plugin-pad"])]
+        no_pad = [hidden - bare for hidden, bare in zip(figures["hidden"], figures["no-plugin"])]
+        print(f"hidden, the plug-in adds {pad[0]:.0f} us of game-thread CPU and {pad[2]:.0f} us of "
+              f"wall time per frame with a pad connected, {no_pad[0]:.0f} us and {no_pad[2]:.0f} us "
+              "with none", flush=True)
         tone, playing = figures["no-plugin-tone"], figures["hidden-playing"]
         print(f"the hidden plug-in playing music adds {playing[0] - tone[0]:.0f} us of game-thread "
               f"CPU, {playing[1] - tone[1]:.0f} us of process CPU and {playing[2] - tone[2]:.0f} us "

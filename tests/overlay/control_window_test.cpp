@@ -361,6 +361,25 @@ TEST_F(ControlWindowTest, SkipAsksThePlayerForTheNextTrackOncePerClick) {
         test::find_on_screen(test::run_overlay_frame(), "Listening: Playing Before on Music"));
 }
 
+// F11 that hides the window closes its menus: the next F11 shows the bar
+// alone, whether or not frames ran while it was hidden (the toast's).
+TEST_F(ControlWindowTest, AMenuLeftOpenIsClosedWhenTheWindowHides) {
+    for (const bool frames_while_hidden : {false, true}) {
+        toggle_overlay();
+        ASSERT_TRUE(test::find_on_screen(open_menu("Actions"), "Skip"));
+        toggle_overlay();
+        if (frames_while_hidden) {
+            test::run_overlay_frame();
+        }
+        toggle_overlay();
+        const ImDrawData& shown = test::run_overlay_frame();
+        EXPECT_TRUE(test::find_on_screen(shown, "Actions")) << frames_while_hidden;
+        EXPECT_FALSE(test::find_on_screen(shown, "Skip")) << frames_while_hidden;
+        toggle_overlay();
+        test::run_overlay_frame();
+    }
+}
+
 // The player itself, over tone files: a click on a row plays that track and
 // marks it; Previous goes back to the track before; the order's choice is
 // the player's.

@@ -16,7 +16,9 @@
 #include "overlay/overlay_lock.h"
 #include "overlay/playlist_menu.h"
 #include "overlay/shown_names.h"
+#include "overlay/taken_input.h"
 #include "player/player.h"
+#include "startup/host_game.h"
 
 namespace {
 
@@ -90,6 +92,19 @@ struct InputHookTest : ::testing::Test {
     static LRESULT send(UINT message, WPARAM wparam, LPARAM lparam) {
         return SendMessageA(game_window, message, wparam, lparam);
     }
+    // The control window shown over a playlist of one track, its frames to
+    // be run as the render hook runs them.
+    static void show_control_window() {
+        playlist.folder = "C:\\Music";
+        playlist.tracks = {{"C:\\Music\\Alpha.ogg", "ALL"}};
+        make_shown_tracks();
+        playlist_menu = {};
+        ImGui::CreateContext();
+        EXPECT_TRUE(ImGui_ImplWin32_Init(game_window));
+        overlay_ready = true;
+        overlay_hidden.store(false);
+        test::prepare_frames();
+    }
 };
 
 TEST_F(InputHookTest, TheGameProcedureIsReplacedAfterTheToggleHandlersAreRegistered) {
@@ -103,7 +118,7 @@ TEST_F(InputHookTest, TheGameProcedureIsReplacedAfterTheToggleHandlersAreRegiste
               (std::vector<KeyHandler>{on_toggle_key_up, on_media_key_up}));
 }
 
-TEST_F(InputHookTest, OnlyAltEnterAndTheWindowMenuKeyAreKeptFromTheGame) {
+TEST_F(InputHookTest, OnlyTheWindowMenuKeyIsKeptFromTheGame) {
     struct Case {
         const char* what;
         UINT message;
@@ -112,7 +127,7 @@ TEST_F(InputHookTest, OnlyAltEnterAndTheWindowMenuKeyAreKeptFromTheGame) {
         bool reaches_game;
     };
     const Case cases[] = {
-        {"Alt+Enter", WM_SYSKEYDOWN, VK_RETURN, ALT_DOWN | 1, false},
+        {"Alt+Enter", WM_SYSKEYDOWN, VK_RETURN, ALT_DOWN | 1, true},
         {"Enter as a system key without Alt", WM_SYSKEYDOWN, VK_RETURN, 1, true},
         {"Enter", WM_KEYDOWN, VK_RETURN, 1, true},
         {"Alt+A", WM_SYSKEYDOWN, 'A', ALT_DOWN | 1, true},
@@ -147,6 +162,19 @@ TEST_F(InputHookTest, OnlyAltEnterAndTheWindowMenuKeyAreKeptFromTheGame) {
             EXPECT_TRUE(game_received.empty()) << c.what;
         }
     }
+}
+
+// The hosted game cannot survive its own switch to full screen; every other
+// game (an SDL one among them) keeps its own.
+TEST_F(InputHookTest, AltEnterIsKeptFromTheHostedGameAlone) {
+    for (const GameId game : {UNIVERSAL_MODE, GameId{0}, HOSTED_GAME, GameId{2}}) {
+        game_id = game;
+        game_received.clear();
+        const LRESULT result = send(WM_SYSKEYDOWN, VK_RETURN, ALT_DOWN | 1);
+        EXPECT_EQ(game_received.empty(), game == HOSTED_GAME) << "game " << game;
+        EXPECT_EQ(result, game == HOSTED_GAME ? 1 : GAME_RESULT) << "game " << game;
+    }
+    game_id = UNIVERSAL_MODE;
 }
 
 TEST_F(InputHookTest, F11TogglesOncePerPressAndStillReachesTheGame) {
@@ -362,18 +390,111 @@ TEST_F(InputHookTest, DearImGuiSeesTheInputTheGameAlsoGetsWhileTheWindowIsShown)
     ImGui::DestroyContext();
 }
 
-// A player's click, and a key, may begin and end between two frames of a
-// game that draws slowly: Dear ImGui still sees each.
-TEST_F(InputHookTest, AClickAndAKeyBetweenTwoFramesEachReachTheControlWindow) {
-    playlist.folder = "C:\\Music";
-    playlist.tracks = {{"C:\\Music\\Alpha.ogg", "ALL"}};
-    make_shown_tracks();
-    playlist_menu = {};
+// While Dear ImGui wants the mouse, or a field takes text, what it takes
+// goes to it alone; the game still gets what it did not take, and the
+// release of every key and button it saw pressed.
+TEST_F(InputHookTest, WhatTheShownWindowTakesReachesItAloneAndNothingStaysDownInTheGame) {
     ImGui::CreateContext();
     ASSERT_TRUE(ImGui_ImplWin32_Init(game_window));
     overlay_ready = true;
     overlay_hidden.store(false);
-    test::prepare_frames();
+    enum Wants { nothing, mouse, text };
+    struct Step {
+        const char* what;
+        Wants wants;
+        UINT message;
+        WPARAM wparam;
+        LPARAM lparam;
+        bool reaches_game;
+    };
+    const LPARAM at = MAKELPARAM(20, 10);
+    const Step steps[] = {
+        {"a press before the window wants the mouse", nothing, WM_RBUTTONDOWN, MK_RBUTTON, at, true},
+        {"a key before the field takes text", nothing, WM_KEYDOWN, 'W', 1, true},
+        {"pointer over the window: a move", mouse, WM_MOUSEMOVE, 0, MAKELPARAM(21, 11), false},
+        {"a click", mouse, WM_LBUTTONDOWN, MK_LBUTTON, at, false},
+        {"its release", mouse, WM_LBUTTONUP, 0, at, false},
+        {"a double click", mouse, WM_LBUTTONDBLCLK, MK_LBUTTON, at, false},
+        {"its release", mouse, WM_LBUTTONUP, 0, at, false},
+        {"the wheel", mouse, WM_MOUSEWHEEL, MAKEWPARAM(0, -WHEEL_DELTA), at, false},
+        {"the release of the press the game saw", mouse, WM_RBUTTONUP, 0, at, true},
+        {"keys, while no field takes text", mouse, WM_KEYDOWN, 'A', 1, true},
+        {"typing: a letter", text, WM_KEYDOWN, 'B', 1, false},
+        {"its character", text, WM_CHAR, 'b', 1, false},
+        {"its release", text, WM_KEYUP, 'B', RELEASED | 1, false},
+        {"Enter", text, WM_KEYDOWN, VK_RETURN, 1, false},
+        {"the release of the key the game saw", text, WM_KEYUP, 'W', RELEASED | 1, true},
+        {"F11", text, WM_KEYDOWN, VK_F11, 1, true},
+        {"F11 released", text, WM_KEYUP, VK_F11, RELEASED | 1, true},
+        {"Alt+Tab's Alt", text, WM_SYSKEYDOWN, VK_MENU, ALT_DOWN | 1, true},
+        {"the Windows key", text, WM_KEYDOWN, VK_LWIN, 1, true},
+        {"the mouse, while typing", text, WM_LBUTTONDOWN, MK_LBUTTON, at, true},
+        {"and its release", text, WM_LBUTTONUP, 0, at, true},
+    };
+    for (const Step& s : steps) {
+        publish_taken_input(s.wants == mouse, s.wants == text);
+        if (s.message == WM_KEYDOWN && s.wparam == VK_F11) {
+            toggle_key_held = false;
+        }
+        game_received.clear();
+        const std::size_t told_before = GImGui->InputEventsQueue.size();
+        send(s.message, s.wparam, s.lparam);
+        EXPECT_EQ(!game_received.empty(), s.reaches_game) << s.what;
+        if (!s.reaches_game) {
+            EXPECT_GT(GImGui->InputEventsQueue.size(), told_before) << s.what << ": Dear ImGui";
+        }
+        overlay_hidden.store(false);  // F11 toggles it
+    }
+    // Hidden, nothing is taken, whatever Dear ImGui wanted last.
+    overlay_hidden.store(true);
+    publish_taken_input(true, true);
+    game_received.clear();
+    send(WM_LBUTTONDOWN, MK_LBUTTON, at);
+    send(WM_CHAR, 'c', 1);
+    EXPECT_EQ(game_received.size(), 2u);
+    ImGui_ImplWin32_Shutdown();
+    ImGui::DestroyContext();
+}
+
+// The pointer is where the message puts it, not where the last frame saw
+// it: a click right after a move off the window, or onto it, before the next
+// frame, goes to the game, or to the window, as the place says.
+TEST_F(InputHookTest, AClickRightAfterAMoveGoesWhereThePointerIsNotWhereTheLastFrameSawIt) {
+    show_control_window();
+    const std::optional<test::ScreenText> actions =
+        test::find_on_screen(test::run_overlay_frame(), "Actions");
+    ASSERT_TRUE(actions);
+    const LPARAM on_menu = MAKELPARAM(actions->center().x, actions->center().y);
+    const LPARAM elsewhere = MAKELPARAM(400, 300);
+    struct Case {
+        const char* what;
+        LPARAM from;
+        LPARAM to;
+        bool reaches_game;
+    } cases[] = {
+        {"off the window", on_menu, elsewhere, true},
+        {"onto the window's menu", elsewhere, on_menu, false},
+    };
+    for (const Case& c : cases) {
+        send(WM_MOUSEMOVE, 0, c.from);
+        test::run_overlay_frame();
+        game_received.clear();
+        send(WM_MOUSEMOVE, 0, c.to);
+        send(WM_LBUTTONDOWN, MK_LBUTTON, c.to);
+        send(WM_LBUTTONUP, 0, c.to);
+        EXPECT_EQ(game_received.size(), c.reaches_game ? 3u : 0u) << c.what;
+        test::run_overlay_frame();
+        test::run_overlay_frame();
+    }
+    EXPECT_EQ(GImGui->OpenPopupStack.Size, 1) << "the click on the menu opened it";
+    ImGui_ImplWin32_Shutdown();
+    ImGui::DestroyContext();
+}
+
+// A player's click, and a key, may begin and end between two frames of a
+// game that draws slowly: Dear ImGui still sees each.
+TEST_F(InputHookTest, AClickAndAKeyBetweenTwoFramesEachReachTheControlWindow) {
+    show_control_window();
     const auto quick_click = [](const std::optional<test::ScreenText>& on) {
         ASSERT_TRUE(on);
         const LPARAM at = MAKELPARAM(on->center().x, on->center().y);

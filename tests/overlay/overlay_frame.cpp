@@ -157,6 +157,17 @@ std::vector<ScreenText> screen_lines(const ImDrawList& list) {
     return whole_lines(glyph_lines({&list}));
 }
 
+std::string text_inside(const ImDrawList& list, ImVec2 min, ImVec2 max) {
+    std::string text;
+    for (const Glyph& glyph : screen_glyphs({&list})) {
+        if (glyph.min.x >= min.x && glyph.min.y >= min.y && glyph.max.x <= max.x &&
+            glyph.max.y <= max.y) {
+            text += utf8(glyph.codepoint);
+        }
+    }
+    return text;
+}
+
 std::optional<ScreenText> find_on_screen(const ImDrawData& frame, const std::string& text) {
     std::string wanted;
     for (const char c : text) {

@@ -34,6 +34,11 @@ struct ScreenText {
 std::vector<ScreenText> screen_lines(const ImDrawData& frame);
 std::vector<ScreenText> screen_lines(const ImDrawList& list);
 
+// The characters of one window's draw list inside the rectangle from `min`
+// to `max`, in drawing
+// order, glyph by glyph (blanks are drawn as nothing).
+std::string text_inside(const ImDrawList& list, ImVec2 min, ImVec2 max);
+
 // The first place where `text` (blanks ignored) is drawn, also inside a line.
 std::optional<ScreenText> find_on_screen(const ImDrawData& frame, const std::string& text);
 
