@@ -18,59 +18,50 @@ constexpr std::size_t CREATE_RENDER_TARGET_VIEW = 9;
 constexpr std::size_t CREATE_VERTEX_SHADER = 12;
 constexpr std::size_t CREATE_PIXEL_SHADER = 15;
 
-struct Counted {
-    const char* name;
-    void* real = nullptr;
-    int count = 0;
-};
-Counted state_blocks{"CreateStateBlock"};
-Counted views{"CreateRenderTargetView"};
-Counted vertex_shaders{"CreateVertexShader"};
-Counted pixel_shaders{"CreatePixelShader"};
+CountedCall state_blocks{"CreateStateBlock"};
+CountedCall views{"CreateRenderTargetView"};
+CountedCall vertex_shaders{"CreateVertexShader"};
+CountedCall pixel_shaders{"CreatePixelShader"};
 
-void replace(void* object, std::size_t index, Counted& counted, void* with) {
+}  // namespace
+
+CountedCall state_blocks_d3d8{"CreateStateBlock"};  // host_device_calls_d3d8.cpp
+
+void count_calls_of(void* object, std::size_t index, CountedCall& counted, void* counting) {
     void** slot = *static_cast<void***>(object) + index;
     DWORD protection = 0;
     if (counted.real == nullptr &&
         VirtualProtect(slot, sizeof *slot, PAGE_READWRITE, &protection)) {
         counted.real = *slot;
-        *slot = with;
+        *slot = counting;
         VirtualProtect(slot, sizeof *slot, protection, &protection);
     }
 }
 
-// Counts the call, then makes it.
-template <Counted& counted, typename Result, typename... Arguments>
-Result WINAPI counting(Arguments... arguments) {
-    if (counted_present) {
-        ++counted.count;
-    }
-    return reinterpret_cast<Result(WINAPI*)(Arguments...)>(counted.real)(arguments...);
-}
-
-}  // namespace
-
 void count_device_calls_d3d9(IDirect3DDevice9* device) {
-    replace(device, CREATE_STATE_BLOCK, state_blocks,
-            reinterpret_cast<void*>(&counting<state_blocks, HRESULT, IDirect3DDevice9*,
-                                              D3DSTATEBLOCKTYPE, IDirect3DStateBlock9**>));
+    count_calls_of(device, CREATE_STATE_BLOCK, state_blocks,
+                   reinterpret_cast<void*>(&counting<state_blocks, HRESULT, IDirect3DDevice9*,
+                                                     D3DSTATEBLOCKTYPE, IDirect3DStateBlock9**>));
 }
 
 void count_device_calls_d3d11(ID3D11Device* device) {
-    replace(device, CREATE_RENDER_TARGET_VIEW, views,
-            reinterpret_cast<void*>(
-                &counting<views, HRESULT, ID3D11Device*, ID3D11Resource*,
-                          const D3D11_RENDER_TARGET_VIEW_DESC*, ID3D11RenderTargetView**>));
-    replace(device, CREATE_VERTEX_SHADER, vertex_shaders,
-            reinterpret_cast<void*>(&counting<vertex_shaders, HRESULT, ID3D11Device*, const void*,
-                                              SIZE_T, ID3D11ClassLinkage*, ID3D11VertexShader**>));
-    replace(device, CREATE_PIXEL_SHADER, pixel_shaders,
-            reinterpret_cast<void*>(&counting<pixel_shaders, HRESULT, ID3D11Device*, const void*,
-                                              SIZE_T, ID3D11ClassLinkage*, ID3D11PixelShader**>));
+    count_calls_of(device, CREATE_RENDER_TARGET_VIEW, views,
+                   reinterpret_cast<void*>(
+                       &counting<views, HRESULT, ID3D11Device*, ID3D11Resource*,
+                                 const D3D11_RENDER_TARGET_VIEW_DESC*, ID3D11RenderTargetView**>));
+    count_calls_of(device, CREATE_VERTEX_SHADER, vertex_shaders,
+                   reinterpret_cast<void*>(
+                       &counting<vertex_shaders, HRESULT, ID3D11Device*, const void*, SIZE_T,
+                                 ID3D11ClassLinkage*, ID3D11VertexShader**>));
+    count_calls_of(device, CREATE_PIXEL_SHADER, pixel_shaders,
+                   reinterpret_cast<void*>(
+                       &counting<pixel_shaders, HRESULT, ID3D11Device*, const void*, SIZE_T,
+                                 ID3D11ClassLinkage*, ID3D11PixelShader**>));
 }
 
 void report_device_calls() {
-    for (const Counted* counted : {&state_blocks, &views, &vertex_shaders, &pixel_shaders}) {
+    for (const CountedCall* counted :
+         {&state_blocks, &views, &vertex_shaders, &pixel_shaders, &state_blocks_d3d8}) {
         if (counted->real) {
             add_report({"device-calls", counted->name, std::to_string(counted->count)});
         }

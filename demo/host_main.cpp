@@ -39,6 +39,9 @@
 //   plugin-after-free <loaded|unloaded>
 //   exclusive-refused <devices of others> <own devices>   lost-front <times>
 //                                     a full-screen game's (host_exclusive.h)
+//   exclusive-refused-d3d8 <devices of others>   (host_exclusive_older.h)
+//   wrapper <the most scenes begun between two presents> <indexed draws>
+//           what a d3d8.dll drawing with Direct3D 9 saw on its device (d3d8_on_d3d9.h)
 //   front-taken-by <this-process|other-process|none>   desktop <its name, if not Default>
 //   cursor-lost <x> <y: where a mouse step could not keep the cursor>
 //   button <message> <x> <y>          a mouse button or wheel message that reached the game
@@ -63,6 +66,7 @@
 #include "host_capture.h"
 #include "host_desktop.h"
 #include "host_exclusive.h"
+#include "host_exclusive_older.h"
 #include "host_foreign_patch.h"
 #include "host_frame_clock.h"
 #include "host_game_input.h"
@@ -219,8 +223,12 @@ int main(int argc, char** argv) {
             fail(3, error);
         }
     }
-    if (exclusive_device && !stand_in_for_exclusive_mode()) {
+    if (exclusive_device && options.api == HostRenderApi::D3D9 && !stand_in_for_exclusive_mode()) {
         fail(3, "no IDirect3D9 to stand in for exclusive mode with");
+    }
+    if (exclusive_device && options.api == HostRenderApi::D3D8 &&
+        !refuse_devices_of_others_d3d8()) {
+        fail(3, "no IDirect3D8 to stand in for exclusive mode with");
     }
     if (!options.foreign_hook.empty()) {
         std::string error;

@@ -15,12 +15,7 @@ namespace {
 std::string changed;
 bool checked = false;
 
-void note(bool kept, const char* what) {
-    checked = true;
-    if (!kept && changed.find(what) == std::string::npos) {
-        changed += changed.empty() ? what : std::string(" ") + what;
-    }
-}
+void note(bool kept, const char* what) { note_odd_state(kept, what); }
 
 // --- Direct3D 9
 
@@ -282,6 +277,13 @@ void draw_into_window_opengl() {
 void read_from_window_opengl(bool window) {
     if (framebuffer != 0) {
         gl.bind_framebuffer(GL_READ_FRAMEBUFFER_NAME, window ? 0 : framebuffer);
+    }
+}
+
+void note_odd_state(bool kept, const char* what) {
+    checked = true;
+    if (!kept && changed.find(what) == std::string::npos) {
+        changed += changed.empty() ? what : std::string(" ") + what;
     }
 }
 

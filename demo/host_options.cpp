@@ -27,7 +27,7 @@ Options parse_options(int argc, char** argv) {
         } else if (arg == "--api") {
             options.api_name = value();
             if (!parse_render_api(options.api_name, options.api)) {
-                fail(2, "unknown render API '" + options.api_name + "' (d3d9, d3d10, d3d11, opengl or none)");
+                fail(2, "unknown render API '" + options.api_name + "' (d3d9, d3d10, d3d11, opengl, d3d8, d3d7 or none)");
             }
         } else if (arg == "--no-plugin") {
             options.load_plugin = false;
@@ -54,6 +54,14 @@ Options parse_options(int argc, char** argv) {
             game_window_ways.full_screen = true;
         } else if (arg == "--present1") {
             render_quirks.present1 = true;
+        } else if (arg == "--full-screen") {
+            render_quirks.full_screen = true;
+        } else if (arg == "--d3d-device") {
+            const std::string version = value();
+            render_quirks.d3d_device = version == "none" ? 0 : std::atoi(version.c_str());
+            if (version != "none" && version != "7" && version != "3" && version != "2") {
+                fail(2, "--d3d-device takes 7, 3, 2 or none");
+            }
         } else if (arg == "--count-device-calls") {
             count_device_calls = true;
         } else if (arg == "--foreign-end-scene-patch") {
@@ -118,23 +126,28 @@ Options parse_options(int argc, char** argv) {
     }
     if (options.script_file.empty()) {
         fail(2, "usage: zyn_demo_host --script FILE [--report FILE] "
-                "[--api d3d9|d3d10|d3d11|opengl|none] [--no-plugin] [--occupy-plugin-base] [--size WIDTHxHEIGHT] "
+                "[--api d3d9|d3d10|d3d11|opengl|d3d8|d3d7|none] [--no-plugin] [--occupy-plugin-base] [--size WIDTHxHEIGHT] "
                 "[--window-size WIDTHxHEIGHT] "
                 "[--load-module DLL]... [--window-thread] [--mouse-storm FRAMES] [--render-late MS] "
                 "[--no-focus-window] [--unbind-targets] [--odd-state] [--pure-device] "
-                "[--count-device-calls] [--present1] [--exclusive-device] "
+                "[--count-device-calls] [--present1] [--exclusive-device] [--full-screen] "
+                "[--d3d-device 7|3|2|none] "
                 "[--foreign-end-scene-patch] [--foreign-hook hot-patch|jump] "
                 "[--game-sound] [--game-tone HZ] [--system-commands] [--capture-mouse] [--texture-scenes N] "
                 "[--refuse-devices MS] [--plugin-late FRAMES] [--no-startup-wait] [--real-input] "
                 "[--pad] [--dinput keyboard|mouse]... [--async-keys] [--raw-input legacy|nolegacy]");
     }
     if (exclusive_device) {
-        if (options.api != HostRenderApi::D3D9 || options.render_late_ms >= 0) {
-            fail(2, "--exclusive-device needs --api d3d9, loaded at the start");
+        if ((options.api != HostRenderApi::D3D9 && options.api != HostRenderApi::D3D8 &&
+             options.api != HostRenderApi::D3D7) ||
+            options.render_late_ms >= 0) {
+            fail(2, "--exclusive-device needs --api d3d9, d3d8 or d3d7, loaded at the start");
         }
-        // Its picture is as large as the screen, which its window covers.
+        // Its picture is as large as the screen, which its window covers;
+        // Direct3D 7's flips a full-screen chain.
         options.width = options.window_width = GetSystemMetrics(SM_CXSCREEN);
         options.height = options.window_height = GetSystemMetrics(SM_CYSCREEN);
+        render_quirks.full_screen = options.api == HostRenderApi::D3D7;
     }
     if (options.window_width == 0) {
         options.window_width = options.width;
@@ -146,15 +159,25 @@ Options parse_options(int argc, char** argv) {
     if ((options.foreign_end_scene_patch || options.refuse_devices_ms >= 0) && !d3d9_at_start) {
         fail(2, "--foreign-end-scene-patch and --refuse-devices need --api d3d9, loaded at the start");
     }
-    if (render_quirks.pure_device && options.api != HostRenderApi::D3D9) {
-        fail(2, "--pure-device needs --api d3d9");
+    if (render_quirks.pure_device && options.api != HostRenderApi::D3D9 &&
+        options.api != HostRenderApi::D3D8) {
+        fail(2, "--pure-device needs --api d3d9 or d3d8");
+    }
+    if (render_quirks.d3d_device != 7 &&
+        (options.api != HostRenderApi::D3D7 || render_quirks.odd_state)) {
+        fail(2, "--d3d-device needs --api d3d7, and no --odd-state");
+    }
+    if (render_quirks.full_screen &&
+        (options.api != HostRenderApi::D3D7 || options.window_width != options.width ||
+         options.window_height != options.height)) {
+        fail(2, "--full-screen needs --api d3d7, and no --window-size");
     }
     if (render_quirks.present1 && options.api != HostRenderApi::D3D10 &&
         options.api != HostRenderApi::D3D11) {
         fail(2, "--present1 needs --api d3d10 or d3d11");
     }
     if (render_quirks.odd_state && options.api == HostRenderApi::D3D10) {
-        fail(2, "--odd-state needs --api d3d9, d3d11 or opengl");
+        fail(2, "--odd-state needs --api d3d9, d3d11, d3d8, d3d7 or opengl");
     }
     if (!options.foreign_hook.empty() &&
         ((options.api != HostRenderApi::D3D9 && options.api != HostRenderApi::OpenGL) ||

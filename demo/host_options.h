@@ -6,6 +6,7 @@
 //                 [--window-thread] [--mouse-storm FRAMES] [--render-late MS]
 //                 [--no-focus-window] [--unbind-targets] [--odd-state] [--pure-device]
 //                 [--count-device-calls] [--present1] [--exclusive-device]
+//                 [--full-screen] [--d3d-device 7|3|2|none]
 //                 [--foreign-end-scene-patch] [--foreign-hook hot-patch|jump]
 //                 [--game-sound] [--game-tone HZ] [--system-commands] [--capture-mouse]
 //                 [--texture-scenes N] [--refuse-devices MS] [--plugin-late FRAMES]
@@ -14,7 +15,8 @@
 //                 [--raw-input legacy|nolegacy]
 // --occupy-plugin-base takes the plug-in's preferred address first, so that
 // it is loaded (relocated) elsewhere.
-// API is d3d9 (the default), d3d10, d3d11, opengl or none. --size is the
+// API is d3d9 (the default), d3d10, d3d11, opengl, d3d8, d3d7 (Direct3D 7 on
+// DirectDraw 7) or none. --size is the
 // picture's (the back buffer's, 800x600 by default), --window-size the
 // window's client area, where the picture is shown stretched (OpenGL's
 // picture is always its window's).
@@ -29,16 +31,22 @@
 //                        window exists
 //   --no-focus-window    Direct3D 9: the device is made without a focus window
 //   --unbind-targets     Direct3D 10 and 11: no target is bound at Present
-//   --odd-state          Direct3D 9, 11 and OpenGL: unusual states in place at
-//                        Present, read back after it (host_odd_state.h)
-//   --pure-device        Direct3D 9: a pure device, whose GetTransform tells
-//                        nothing, as Windows' does (host_odd_state.h)
+//   --odd-state          Direct3D 9, 11, 8, 7 and OpenGL: unusual states in
+//                        place at Present, read back after it (host_odd_state.h)
+//   --pure-device        Direct3D 9 and 8: a pure device, whose getters tell
+//                        nothing, as Windows' do (host_odd_state.h)
 //   --count-device-calls Direct3D 9 and 11: what a hook of Present makes on the
 //                        device, counted (host_device_calls.h)
 //   --present1           Direct3D 10 and 11: the game presents with
 //                        IDXGISwapChain1::Present1, never with Present
-//   --exclusive-device   Direct3D 9: the game is in exclusive full screen, as
-//                        Windows runs one (host_exclusive.h)
+//   --exclusive-device   Direct3D 9, 8 and 7: the game is in exclusive full
+//                        screen, as Windows runs one (host_exclusive.h, and
+//                        host_exclusive_older.h for Direct3D 8 and 7)
+//   --full-screen        Direct3D 7: an exclusive full-screen flipping chain,
+//                        presented by Flip, in place of a Blt to the window
+//   --d3d-device V       Direct3D 7: the game draws with IDirect3DDevice3 (V 3)
+//                        or IDirect3DDevice2 (V 2) on DirectDraw's surfaces, or
+//                        with DirectDraw alone (none), a 2D game
 //   --foreign-end-scene-patch   Direct3D 9: another tool has put a thunk that no
 //                        hooking engine can move in EndScene's place
 //   --foreign-hook FORM  Direct3D 9 and OpenGL: another program has hooked the

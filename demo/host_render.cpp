@@ -24,6 +24,8 @@ const ApiEntry apis[] = {
     {"d3d10", HostRenderApi::D3D10, "d3d10.dll", d3d10_open, d3d10_frame},
     {"d3d11", HostRenderApi::D3D11, "d3d11.dll", d3d11_open, d3d11_frame},
     {"opengl", HostRenderApi::OpenGL, "opengl32.dll", opengl_open, opengl_frame},
+    {"d3d8", HostRenderApi::D3D8, "d3d8.dll", d3d8_open, d3d8_frame},
+    {"d3d7", HostRenderApi::D3D7, "ddraw.dll", d3d7_open, d3d7_frame},
 };
 
 const ApiEntry& entry(HostRenderApi api) {
@@ -60,6 +62,8 @@ long reset_renderer(HostRenderApi api) {
     case HostRenderApi::D3D9: return d3d9_reset();
     case HostRenderApi::D3D10: return d3d10_resize();
     case HostRenderApi::D3D11: return d3d11_resize();
+    case HostRenderApi::D3D8: return d3d8_reset();
+    case HostRenderApi::D3D7: return d3d7_reset();
     default: return 0;
     }
 }
@@ -85,6 +89,8 @@ long resize_renderer(HostRenderApi api, int width, int height) {
     case HostRenderApi::D3D10: return d3d10_resize(width, height);
     case HostRenderApi::D3D11: return d3d11_resize(width, height);
     case HostRenderApi::OpenGL: opengl_resize(width, height); return 0;
+    case HostRenderApi::D3D8: return d3d8_resize(width, height);
+    case HostRenderApi::D3D7: return d3d7_resize(width, height);
     default: return 0;
     }
 }
@@ -95,6 +101,8 @@ void close_renderer(HostRenderApi api, bool keep_old) {
     case HostRenderApi::D3D10: d3d10_close(keep_old); break;
     case HostRenderApi::D3D11: d3d11_close(keep_old); break;
     case HostRenderApi::OpenGL: opengl_close(); break;
+    case HostRenderApi::D3D8: d3d8_close(keep_old); break;
+    case HostRenderApi::D3D7: d3d7_close(keep_old); break;
     default: break;
     }
 }
@@ -118,6 +126,8 @@ long test_present(HostRenderApi api, const std::uint8_t rgb[3]) {
 void report_renderer(HostRenderApi api) {
     switch (api) {
     case HostRenderApi::D3D9: d3d9_report(); break;
+    case HostRenderApi::D3D8: d3d8_report(); break;
+    case HostRenderApi::D3D7: d3d7_report(); break;
     case HostRenderApi::D3D10:
         add_report({"bindings-changed", std::to_string(d3d10_bindings_changed())});
         d3d10_report();

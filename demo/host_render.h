@@ -4,13 +4,16 @@
 #pragma once
 
 #include <windows.h>
-#include <dxgi.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-enum class HostRenderApi { None, D3D9, D3D10, D3D11, OpenGL };
+// Declared, not included: the Direct3D 8 and 7 renderers include this, and
+// their headers and DXGI's cannot be in one file.
+struct IDXGISwapChain;
+
+enum class HostRenderApi { None, D3D9, D3D10, D3D11, OpenGL, D3D8, D3D7 };
 
 // Ways of real games with their device that the host can take on; set before
 // the renderer opens.
@@ -20,6 +23,8 @@ struct RenderQuirks {
     bool odd_state = false;        // unusual states in place at Present (host_odd_state.h)
     bool pure_device = false;      // Direct3D 9: a pure device (host_odd_state.h)
     bool present1 = false;         // Direct3D 10 and 11: IDXGISwapChain1::Present1, not Present
+    bool full_screen = false;      // Direct3D 7: an exclusive full-screen flipping chain
+    int d3d_device = 7;            // Direct3D 7: the device's version, 3 or 2, or 0 for none
 };
 extern RenderQuirks render_quirks;
 
@@ -44,15 +49,17 @@ bool open_renderer(HostRenderApi api, HWND window, int width, int height, std::s
 // when that did not work.
 bool render_frame(HostRenderApi api, const std::uint8_t rgb[3], Picture* picture);
 
-// Resets the device as a game does after a mode change (Direct3D 9), or
+// Resets the device as a game does after a mode change (Direct3D 9 and 8;
+// Direct3D 7 makes its device and back buffer anew), or
 // resizes the swap chain's buffers to the window, as a game does when its
 // window changes size (Direct3D 10 and 11); 0 elsewhere. Returns the API's
 // result code.
 long reset_renderer(HostRenderApi api);
 
-// The picture made `width` by `height` pixels: the Direct3D 9 device reset
-// with back buffers of that size, the swap chain's buffers resized to it,
-// OpenGL's viewport set to it. The API's result code.
+// The picture made `width` by `height` pixels: the Direct3D 9 or 8 device
+// reset with back buffers of that size, Direct3D 7's made anew with them,
+// the swap chain's buffers resized to it, OpenGL's viewport set to it. The
+// API's result code.
 long resize_renderer(HostRenderApi api, int width, int height);
 
 // Lets go of everything the game holds of its device, its swap chain or its
@@ -114,3 +121,15 @@ bool opengl_open(HWND window, int width, int height, std::string& error);
 bool opengl_frame(const std::uint8_t rgb[3], Picture* picture);
 void opengl_close();
 void opengl_resize(int width, int height);
+bool d3d8_open(HWND window, int width, int height, std::string& error);
+bool d3d8_frame(const std::uint8_t rgb[3], Picture* picture);
+long d3d8_reset();
+long d3d8_resize(int width, int height);
+void d3d8_close(bool keep_old);
+void d3d8_report();
+bool d3d7_open(HWND window, int width, int height, std::string& error);
+bool d3d7_frame(const std::uint8_t rgb[3], Picture* picture);
+long d3d7_reset();
+long d3d7_resize(int width, int height);
+void d3d7_close(bool keep_old);
+void d3d7_report();

@@ -34,7 +34,7 @@ HRESULT around_creation(Create create, IDirect3DDevice9** device) {
     overlay_lets_go_of(render_d3d9);
     const HRESULT result = create();
     if (SUCCEEDED(result) && *device != nullptr) {
-        bind_d3d9_hooks_from(*device);
+        bind_hooks_from(render_d3d9, *device);
     }
     return result;
 }

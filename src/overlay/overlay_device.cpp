@@ -202,11 +202,11 @@ bool overlay_frame_due() {
     return true;
 }
 
-void overlay_lets_go_of(RenderApi api) {
+void overlay_lets_go_of(RenderApi api, void* only) {
     IUnknown* device = nullptr;
     {
         std::lock_guard hold(dear_imgui_lock);
-        if (current.api != api) {
+        if (current.api != api || (only != nullptr && current.device != only)) {
             return;
         }
         overlay_ready = false;

@@ -53,15 +53,17 @@ const FrameSource& overlay_source();
 // chord may show the window (overlay/game_pad.h).
 bool overlay_frame_due();
 
-// The overlay lets go of the device it is on when that is one of `api`: the
-// game is making another one, which a device the overlay holds would keep
-// from it. The next source that presents into the game's window takes the
-// overlay. Any thread, outside the lock.
-void overlay_lets_go_of(RenderApi api);
+// The overlay lets go of the device it is on when that is one of `api` (and
+// `only`, where given): the game is making another one, which a device the
+// overlay holds would keep from it, or has let go of that one, of which the
+// overlay's references are all that is left. The next source that presents
+// into the game's window takes the overlay. Any thread, outside the lock.
+void overlay_lets_go_of(RenderApi api, void* only = nullptr);
 
 // The window thread's WM_NCDESTROY for the game's window: Dear ImGui's Win32
 // back end lets go of it, and the next source that presents is taken.
 void overlay_window_destroyed(HWND window);
+
 
 // Dear ImGui's frame for the control window and the toast, laid out in the
 // picture that the frame `key` presents, under the lock; the draw data to

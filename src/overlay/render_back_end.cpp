@@ -29,6 +29,8 @@ const RenderBackEnd& render_back_end(RenderApi api) {
     case render_d3d10: return d3d10_back_end;
     case render_d3d11: return d3d11_back_end;
     case render_opengl: return opengl_back_end;
+    case render_d3d8: return d3d8_back_end;
+    case render_d3d7: return d3d7_back_end;
     default: return no_back_end;
     }
 }

@@ -28,8 +28,9 @@
 #include "overlay/render_kit.h"
 
 // Where a frame comes from. `device` is the IDirect3DDevice9, ID3D10Device or
-// ID3D11Device (with `context`, its immediate context), or the OpenGL
-// rendering context; no reference is held here.
+// ID3D11Device (with `context`, its immediate context), the OpenGL rendering
+// context, or the IDirect3DDevice8 or IDirect3DDevice7; no reference is held
+// here.
 struct FrameSource {
     RenderApi api = render_none;
     HWND window = nullptr;
@@ -39,9 +40,9 @@ struct FrameSource {
 
 struct RenderBackEnd {
     RenderApi api;
-    // Fills in the source of the frame `key` names (the Direct3D 9 device,
-    // the DXGI swap chain, the OpenGL device context), through calls into the
-    // API. The window is always filled in, with the game's main window where
+    // Fills in the source of the frame `key` names (the Direct3D 9, 8 or 7
+    // device, the DXGI swap chain, the OpenGL device context), through calls
+    // into the API. The window is always filled in, with the game's main window where
     // the API names none; false when there is no device to draw with. Any
     // thread, no lock.
     bool (*describe)(void* key, FrameSource& source);
@@ -72,6 +73,8 @@ extern const RenderBackEnd d3d9_back_end;
 extern const RenderBackEnd d3d10_back_end;
 extern const RenderBackEnd d3d11_back_end;
 extern const RenderBackEnd opengl_back_end;
+extern const RenderBackEnd d3d8_back_end;
+extern const RenderBackEnd d3d7_back_end;
 
 // The record of `api`; for an API without one, a record that describes no
 // frame and does nothing.

@@ -3,6 +3,7 @@
 #include <d3d10.h>
 #include <d3d11.h>
 #include <d3d9.h>
+#include <dxgi1_2.h>
 
 #include <array>
 #include <atomic>
@@ -10,6 +11,7 @@
 #include <utility>
 
 #include "overlay/back_end_d3d9.h"
+#include "overlay/d3d8_creation.h"
 #include "overlay/d3d9_creation.h"
 #include "overlay/game_window.h"
 #include "overlay/library_frames.h"
@@ -29,7 +31,8 @@ constexpr std::uint16_t D3D9_END_SCENE = 42;
 constexpr std::uint16_t DXGI_PRESENT = 8;
 constexpr std::uint16_t OPENGL_SWAP_BUFFERS = 336;
 
-constexpr RenderApi DRAWABLE_APIS[] = {render_d3d9, render_d3d10, render_d3d11, render_opengl};
+constexpr RenderApi DRAWABLE_APIS[] = {render_d3d9, render_d3d10, render_d3d11, render_opengl,
+                                       render_d3d8, render_d3d7};
 constexpr RenderApi OTHER_APIS[] = {render_d3d12, render_vulkan};
 
 using PresentFunction = HRESULT(WINAPI*)(IDXGISwapChain*, UINT, UINT);
@@ -57,7 +60,7 @@ struct ApiBinding {
     int tries = 0;
     bool waiting_for_game_device = false;  // said so in the log
 };
-std::array<ApiBinding, render_auto> bindings;
+std::array<ApiBinding, RENDER_API_COUNT> bindings;
 // One binding at a time: the start-up's, the render watch's, or one at a
 // game's own device creation (overlay/d3d9_creation.h), on the game's thread.
 std::recursive_mutex binding_lock;
@@ -77,10 +80,16 @@ struct PlacedHook {
     void* target;
     void* detour;
 };
-std::array<PlacedHook, 16> placed_hooks;
+std::array<PlacedHook, 32> placed_hooks;
 std::atomic<std::size_t> placed_count{0};
 
 bool bind(RenderApi api, std::uint16_t index, void** original, void* detour) {
+    return bind_render_method(api, index, original, detour);
+}
+
+}  // namespace
+
+bool bind_render_method(RenderApi api, std::uint16_t index, void** original, void* detour) {
     if (render_kit_bind(api, index, original, detour) != kit_ok) {
         return false;
     }
@@ -92,6 +101,8 @@ bool bind(RenderApi api, std::uint16_t index, void** original, void* detour) {
     return true;
 }
 
+namespace {
+
 const char* render_api_name(RenderApi api) {
     switch (api) {
     case render_d3d9: return "Direct3D 9";
@@ -100,15 +111,10 @@ const char* render_api_name(RenderApi api) {
     case render_d3d12: return "Direct3D 12";
     case render_opengl: return "OpenGL";
     case render_vulkan: return "Vulkan";
+    case render_d3d8: return "Direct3D 8";
+    case render_d3d7: return "DirectDraw and Direct3D 7";
     default: return "none";
     }
-}
-
-bool report_binding(bool bound, const char* message) {
-    if (!bound) {
-        show_message_apart("ZYN", message);
-    }
-    return bound;
 }
 
 bool hook_api(RenderApi api) {
@@ -116,6 +122,8 @@ bool hook_api(RenderApi api) {
     case render_d3d9: return hook_d3d9();
     case render_d3d10: return hook_d3d10();
     case render_d3d11: return hook_d3d11();
+    case render_d3d8: return hook_d3d8();
+    case render_d3d7: return hook_d3d7();
     default: return hook_opengl();
     }
 }
@@ -172,6 +180,13 @@ bool hook_dxgi(RenderApi api, void** present_original, void* present_detour,
 
 }  // namespace
 
+bool report_binding(bool bound, const char* message) {
+    if (!bound) {
+        show_message_apart("ZYN", message);
+    }
+    return bound;
+}
+
 void keep_render_hooks_in_place() {
     const std::size_t count = placed_count.load();
     for (std::size_t i = 0; i < count; ++i) {
@@ -192,14 +207,15 @@ RenderBinding bind_render_hooks() {
             result.bound |= binding.bound;
             continue;
         }
-        if (api == render_d3d9) {
-            hook_d3d9_device_creation();
+        if (api == render_d3d9 || api == render_d3d8) {
+            api == render_d3d9 ? hook_d3d9_device_creation() : hook_d3d8_device_creation();
             if (game_in_full_screen()) {
                 // A game in exclusive full screen refuses a device of our
                 // own; its own next device gives the methods instead.
                 if (!std::exchange(binding.waiting_for_game_device, true)) {
-                    log_note("Render API: Direct3D 9 in full screen, its methods to be read from "
-                             "the game's next device");
+                    log_note(format_message("Render API: %s in full screen, its methods to be "
+                                            "read from the game's next device",
+                                            render_api_name(api)));
                 }
                 result.try_again = true;
                 continue;
@@ -229,11 +245,11 @@ RenderBinding bind_render_hooks() {
     return result;
 }
 
-void bind_d3d9_hooks_from(IDirect3DDevice9* device) {
+void bind_hooks_from(RenderApi api, void* device) {
     std::lock_guard hold(binding_lock);
-    const RenderKitStatus taken = render_kit_take_table(render_d3d9, device);
-    if (binding_begun && !bindings[render_d3d9].bound && !bindings[render_d3d9].given_up) {
-        bind_api(render_d3d9, taken == kit_ok || taken == kit_already_initialized);
+    const RenderKitStatus taken = render_kit_take_table(api, device);
+    if (binding_begun && !bindings[api].bound && !bindings[api].given_up) {
+        bind_api(api, taken == kit_ok || taken == kit_already_initialized);
     }
 }
 

@@ -12,7 +12,11 @@ namespace {
 RenderApi detected_api = render_none;
 thread_local bool making_devices = false;
 // Indexed by RenderApi; an API's table is read once.
-std::array<std::vector<void*>, render_auto> tables;
+std::array<std::vector<void*>, RENDER_API_COUNT> tables;
+
+bool is_api(RenderApi api) {
+    return api > render_none && api < RENDER_API_COUNT && api != render_auto;
+}
 
 bool loaded(const char* module) { return GetModuleHandleA(module) != nullptr; }
 
@@ -25,6 +29,8 @@ std::vector<const char*> modules_of(RenderApi api) {
     case render_opengl: return {"opengl32.dll"};
     case render_d3d12: return {"d3d12.dll"};
     case render_vulkan: return {"vulkan-1.dll"};
+    case render_d3d8: return {"d3d8.dll"};
+    case render_d3d7: return {"ddraw.dll"};
     default: return {};
     }
 }
@@ -34,6 +40,8 @@ bool read_methods(RenderApi api, std::vector<void*>& table) {
     case render_d3d9: return read_d3d9_methods(table);
     case render_d3d10: return read_d3d10_methods(table);
     case render_d3d11: return read_d3d11_methods(table);
+    case render_d3d8: return read_d3d8_methods(table);
+    case render_d3d7: return read_d3d7_methods(table);
     default: return read_opengl_functions(table);
     }
 }
@@ -59,6 +67,8 @@ RenderApi render_kit_loaded_api() {
     if (loaded("d3d10.dll") && loaded("dxgi.dll")) return render_d3d10;
     if (loaded("d3d11.dll")) return render_d3d11;
     if (loaded("d3d12.dll")) return render_d3d12;
+    if (loaded("d3d8.dll")) return render_d3d8;
+    if (loaded("ddraw.dll")) return render_d3d7;
     if (loaded("opengl32.dll")) return render_opengl;
     if (loaded("vulkan-1.dll")) return render_vulkan;
     return render_none;
@@ -81,7 +91,7 @@ RenderKitStatus render_kit_detect(RenderApi api) {
             return kit_module_not_found;
         }
     }
-    if (api == render_d3d12 || api == render_vulkan || api <= render_none || api >= render_auto) {
+    if (api == render_d3d12 || api == render_vulkan || !is_api(api)) {
         return kit_not_supported;
     }
     if (!tables[api].empty()) {
@@ -108,7 +118,7 @@ RenderKitStatus render_kit_detect(RenderApi api) {
 }
 
 RenderKitStatus render_kit_take_table(RenderApi api, void* game_device) {
-    if (api != render_d3d9) {
+    if (api != render_d3d9 && api != render_d3d8) {
         return kit_not_supported;
     }
     if (!tables[api].empty()) {
@@ -116,7 +126,11 @@ RenderKitStatus render_kit_take_table(RenderApi api, void* game_device) {
     }
     hold_modules(api);  // its code is about to be hooked
     std::vector<void*> table;
-    append_d3d9_methods(table, game_device);
+    if (api == render_d3d9) {
+        append_d3d9_methods(table, game_device);
+    } else {
+        append_methods(table, game_device, D3D8_DEVICE_METHOD_COUNT);
+    }
     hook_engine_init();
     tables[api] = std::move(table);
     detected_api = api;
@@ -129,11 +143,11 @@ RenderApi render_kit_api() { return detected_api; }
 
 RenderKitStatus render_kit_bind(RenderApi api, std::uint16_t index, void** original,
                                 void* detour) {
-    if (api <= render_none || api >= render_auto || tables[api].empty()) {
+    if (!is_api(api) || tables[api].empty()) {
         return kit_not_initialized;
     }
     const std::vector<void*>& methods = tables[api];
-    if (index >= methods.size()) {
+    if (index >= methods.size() || methods[index] == nullptr) {
         return kit_bad_index;
     }
     if (hook_create(methods[index], detour, original) != hook_ok ||
@@ -145,5 +159,5 @@ RenderKitStatus render_kit_bind(RenderApi api, std::uint16_t index, void** origi
 
 const std::vector<void*>& render_kit_methods(RenderApi api) {
     static const std::vector<void*> none;
-    return api > render_none && api < render_auto ? tables[api] : none;
+    return is_api(api) ? tables[api] : none;
 }

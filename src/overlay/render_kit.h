@@ -13,6 +13,13 @@
 //   Direct3D 11  206: IDXGISwapChain's 18, ID3D11Device's 43, ID3D11DeviceContext's 144,
 //                     then IDXGISwapChain1::Present1 (null where DXGI lacks it)
 //   OpenGL       337: opengl32.dll's 336 OpenGL 1.1 functions by name, then wglSwapBuffers
+//   Direct3D 8    97: the methods of IDirect3DDevice8
+//   Direct3D 7   223: the methods of IDirectDrawSurface7 (49), of IDirect3DDevice7 on a
+//                     DirectDraw that sets up the FPU and on one that preserves it (49
+//                     each: ddraw.dll may give each its own), of the older
+//                     IDirect3DDevice3 (42) and IDirect3DDevice2 (33), then
+//                     IDirectDraw7::Release; a device's entries are null where none
+//                     could be made
 #pragma once
 
 #include <cstdint>
@@ -27,7 +34,10 @@ enum RenderApi : std::int32_t {
     render_opengl = 5,
     render_vulkan = 6,  // detected, not supported
     render_auto = 7,    // render_kit_detect only
+    render_d3d8 = 8,
+    render_d3d7 = 9,    // Direct3D 7 and older, on ddraw.dll
 };
+constexpr int RENDER_API_COUNT = 10;
 
 enum RenderKitStatus : std::int32_t {
     kit_ok = 0,
@@ -37,19 +47,20 @@ enum RenderKitStatus : std::int32_t {
     kit_module_not_found = -3,  // the API's module is not loaded
     kit_not_initialized = -4,   // render_kit_bind before a successful detection of the API
     kit_hook_failed = -5,       // the hook could not be created or turned on
-    kit_bad_index = -6,         // past the end of the method table
+    kit_bad_index = -6,         // past the end of the method table, or an entry without a method
 };
 
 // Reads the method table of `api`, once per API, from throwaway devices made
 // with its module. With render_auto the first of d3d9.dll, d3d10.dll (with
-// dxgi.dll), d3d11.dll, d3d12.dll, opengl32.dll, vulkan-1.dll loaded in the
-// process is taken. The module is loaded once more first, which waits until a
+// dxgi.dll), d3d11.dll, d3d12.dll, d3d8.dll, ddraw.dll, opengl32.dll,
+// vulkan-1.dll loaded in the process is taken (Wine's Direct3D modules load
+// opengl32.dll). The module is loaded once more first, which waits until a
 // load under way on another thread has finished its initialisation, and stays
 // loaded: its code is about to be hooked. A refused device is not remembered,
 // so that the next call tries again. Brings the hooking engine up too.
 RenderKitStatus render_kit_detect(RenderApi api);
 
-// The method table of `api` (Direct3D 9 alone) read from a device the game
+// The method table of `api` (Direct3D 9 or 8) read from a device the game
 // made, where the game is known to refuse a device of the kit's own (a game
 // in exclusive full screen): kit_ok, kit_already_initialized, or
 // kit_not_supported for another API.

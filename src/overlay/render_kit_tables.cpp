@@ -7,38 +7,35 @@
 #include <windows.h>
 
 
-namespace {
+ThrowawayWindow::ThrowawayWindow() {
+    WNDCLASSEXA window_class{};
+    window_class.cbSize = sizeof window_class;
+    window_class.lpfnWndProc = DefWindowProcA;
+    window_class.hInstance = GetModuleHandleA(nullptr);
+    window_class.lpszClassName = "ZYN render kit";
+    RegisterClassExA(&window_class);
+    window = CreateWindowA("ZYN render kit", "ZYN render kit", WS_OVERLAPPEDWINDOW, 0, 0, 100,
+                           100, nullptr, nullptr, window_class.hInstance, nullptr);
+}
 
-// A hidden window for the throwaway devices, gone when the table is read.
-struct ThrowawayWindow {
-    HWND window = nullptr;
-    ThrowawayWindow() {
-        WNDCLASSEXA window_class{};
-        window_class.cbSize = sizeof window_class;
-        window_class.lpfnWndProc = DefWindowProcA;
-        window_class.hInstance = GetModuleHandleA(nullptr);
-        window_class.lpszClassName = "ZYN render kit";
-        RegisterClassExA(&window_class);
-        window = CreateWindowA("ZYN render kit", "ZYN render kit", WS_OVERLAPPEDWINDOW, 0, 0, 100,
-                               100, nullptr, nullptr, window_class.hInstance, nullptr);
+ThrowawayWindow::~ThrowawayWindow() {
+    if (window) {
+        DestroyWindow(window);
     }
-    ~ThrowawayWindow() {
-        if (window) {
-            DestroyWindow(window);
-        }
-        UnregisterClassA("ZYN render kit", GetModuleHandleA(nullptr));
-    }
-};
-
-template <typename Function>
-Function export_of(const char* module, const char* name) {
-    return reinterpret_cast<Function>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA(module), name)));
+    UnregisterClassA("ZYN render kit", GetModuleHandleA(nullptr));
 }
 
 void append_methods(std::vector<void*>& table, void* object, std::size_t count) {
     void** vtable = *static_cast<void***>(object);
     table.insert(table.end(), vtable, vtable + count);
+}
+
+namespace {
+
+template <typename Function>
+Function export_of(const char* module, const char* name) {
+    return reinterpret_cast<Function>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA(module), name)));
 }
 
 // IDXGISwapChain1::Present1, which presents without going through Present;

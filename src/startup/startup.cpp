@@ -7,6 +7,7 @@
 #include "config/configuration.h"
 #include "hook/hook_table.h"
 #include "overlay/control_window.h"
+#include "overlay/d3d8_creation.h"
 #include "overlay/d3d9_creation.h"
 #include "overlay/game_window.h"
 #include "overlay/overlay_context.h"
@@ -102,10 +103,14 @@ static void run_startup_steps(void*) {
     hook_engine_init();
     // Before the long steps (the music folder's scan): a game that goes to
     // full screen meanwhile refuses a device of ours, and its own creation
-    // gives Direct3D 9's methods instead.
+    // gives Direct3D 9's or 8's methods instead.
     if (GetModuleHandleA("d3d9.dll")) {
         keep_library_loaded();
         hook_d3d9_device_creation();
+    }
+    if (GetModuleHandleA("d3d8.dll")) {
+        keep_library_loaded();
+        hook_d3d8_device_creation();
     }
     // The patches address game 1's executable: no other game is touched.
     if (game_patch_switch == 1 && game_id == HOSTED_GAME) {

@@ -124,12 +124,14 @@ def overlay_leaves_the_games_state(build, folder):
     """The game presents with unusual states in place (sRGB writes and back
     buffers, colour writes of one channel, texture transforms, a compute
     shader and a depth buffer bound, pixels to unpack from a bound buffer,
-    its own framebuffer bound), and on a pure Direct3D 9 device whose
-    GetTransform tells nothing: the control window looks as it does on a
-    plain device, and every state reads back after Present as the game set
-    it."""
+    its own framebuffer bound; under Direct3D 8 and 7 a texture, a vertex
+    format and a viewport of its own, fog, lighting and additive blending),
+    and on pure Direct3D 9 and 8 devices whose getters tell nothing: the
+    control window looks as it does on a plain device, and every state reads
+    back after Present as the game set it."""
     cases = [("d3d9", ["--odd-state"]), ("d3d9", ["--pure-device"]),
-             ("d3d11", ["--odd-state"]), ("opengl", ["--odd-state"])]
+             ("d3d11", ["--odd-state"]), ("opengl", ["--odd-state"]),
+             ("d3d8", ["--odd-state"]), ("d3d8", ["--pure-device"]), ("d3d7", ["--odd-state"])]
     plain = {}
     plain_image = {}
     for api, options in cases:
@@ -199,9 +201,9 @@ SHOWN_FRAMES = 30
 def overlay_makes_once_per_device(build, folder):
     """While the control window shows, frame after frame, and across a font
     atlas made anew for letters that only a track's tags have (Greek here),
-    the overlay makes its state block (Direct3D 9), its shaders and any view
-    of the back buffer (Direct3D 11) once per device, not at every frame nor
-    at the new atlas."""
+    the overlay makes its state block (Direct3D 9 and 8), its shaders and
+    any view of the back buffer (Direct3D 11) once per device, not at every
+    frame nor at the new atlas."""
     music = os.path.join(folder, "Music")
     os.makedirs(music)
     make_tagged_tone(os.path.join(music, "01.wav"), "Band", "\u03a9mega")
@@ -211,7 +213,8 @@ def overlay_makes_once_per_device(build, folder):
         shutil.copy(font, os.path.join(fonts, name))
     for api, most in [("d3d9", {"CreateStateBlock": 1}),
                       ("d3d11", {"CreateRenderTargetView": 0, "CreateVertexShader": 1,
-                                 "CreatePixelShader": 1})]:
+                                 "CreatePixelShader": 1}),
+                      ("d3d8", {"CreateStateBlock": 1})]:
         run = run_host(build, folder, f"""
             wait until drawn {TOAST_CORNER[0]} {TOAST_CORNER[1]}   # its letters are there
             press F11
@@ -230,7 +233,7 @@ def the_toast_follows_a_resize(build, folder):
     runs; then the picture alone smaller again, in the larger window: the
     next track's toast shows in the new picture's bottom right corner, whole,
     on every render API (OpenGL's picture is always its window's)."""
-    for api in ["d3d9", "d3d10", "d3d11", "opengl"]:
+    for api in ["d3d9", "d3d10", "d3d11", "opengl", "d3d8", "d3d7"]:
         case = os.path.join(folder, api)
         for tone, name in [(330, "Band - Low"), (495, "Band - Mid"), (660, "Band - High")]:
             make_music(case, seconds=60, tone=tone, name=name)
@@ -267,7 +270,7 @@ def a_stretched_picture_takes_clicks_where_they_show(build, folder):
     def on_screen(point):
         return f"{point[0] * window[0] // 800} {point[1] * window[1] // 600}"
 
-    for api in ["d3d9", "d3d11"]:
+    for api in ["d3d9", "d3d11", "d3d8", "d3d7"]:
         case = os.path.join(folder, api)
         for tone, name in [(330, "Band - Low"), (495, "Band - Mid"), (660, "Band - High")]:
             make_music(case, seconds=120, tone=tone, name=name)
@@ -372,39 +375,47 @@ def presenting_with_present1(build, folder):
 
 
 def a_full_screen_game_makes_its_device_anew(build, folder):
-    """A Direct3D 9 game in exclusive full screen lets go of its device and
-    makes a new one (a change of resolution): the overlay, which was drawn on
-    the old device, lets go of it in time, so the new one is not refused, and
-    the overlay draws on it."""
-    make_music(folder)
-    run = run_host(build, folder, """
-        wait until subclassed
-        press F11
-        wait until drawn 795 5
-        recreate-device
-        wait until drawn 795 5     # on the new device
-    """, options=["--api", "d3d9", "--exclusive-device"], game=None)
-    started(run, "a new full-screen device")
-    check(run.records("exclusive-refused") == [["0", "0"]],
-          f"devices were refused: {run.records('exclusive-refused')}", run)
+    """A game in exclusive full screen lets go of its device (Direct3D 9 and
+    8) or of its DirectDraw (Direct3D 7) and makes a new one (a change of
+    resolution): the overlay, which was drawn on the old one, lets go of it
+    in time, so the new one is not refused (the host fails to open it then),
+    and the overlay draws on it."""
+    for api in ["d3d9", "d3d8", "d3d7"]:
+        case = os.path.join(folder, api)
+        make_music(case)
+        run = run_host(build, case, """
+            wait until subclassed
+            press F11
+            wait until drawn 795 5
+            recreate-device
+            wait until drawn 795 5     # on the new device
+        """, options=["--api", api, "--exclusive-device"], game=None)
+        started(run, f"{api}: a new full-screen device")
+        if api == "d3d9":
+            check(run.records("exclusive-refused") == [["0", "0"]],
+                  f"devices were refused: {run.records('exclusive-refused')}", run)
 
 
 def a_full_screen_game_refuses_devices_of_others(build, folder):
-    """The plug-in comes into a Direct3D 9 game already in exclusive full
-    screen, which refuses every other device: the plug-in asks for none, and
-    reads Direct3D 9's methods from the game's own next device (a change of
+    """The plug-in comes into a Direct3D 9 or 8 game already in exclusive
+    full screen, which refuses every other device: the plug-in asks for none,
+    and reads the API's methods from the game's own next device (a change of
     resolution); the overlay then draws."""
-    make_music(folder)
-    run = run_host(build, folder, """
-        wait until file zyn.x86.log Render API: Direct3D 9 in full screen
-        recreate-device
-        wait until subclassed
-        press F11
-        wait until drawn 795 5
-    """, options=["--api", "d3d9", "--exclusive-device", "--plugin-late", "5"], game=None)
-    started(run, "a plug-in late in full screen")
-    check(run.records("exclusive-refused") == [["0", "0"]],
-          f"devices were refused: {run.records('exclusive-refused')}", run)
+    for api, name, record, none_refused in [
+            ("d3d9", "Direct3D 9", "exclusive-refused", [["0", "0"]]),
+            ("d3d8", "Direct3D 8", "exclusive-refused-d3d8", [["0"]])]:
+        case = os.path.join(folder, api)
+        make_music(case)
+        run = run_host(build, case, f"""
+            wait until file zyn.x86.log Render API: {name} in full screen
+            recreate-device
+            wait until subclassed
+            press F11
+            wait until drawn 795 5
+        """, options=["--api", api, "--exclusive-device", "--plugin-late", "5"], game=None)
+        started(run, f"{api}: a plug-in late in full screen")
+        check(run.records(record) == none_refused,
+              f"{api}: devices were refused: {run.records(record)}", run)
 
 
 def no_box_takes_the_front_of_a_full_screen_game(build, folder):

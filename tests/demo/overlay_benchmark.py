@@ -43,7 +43,7 @@ import tempfile
 
 from scenario_support import WINE_RUN, i386_way, make_library, median, run_host
 
-APIS = ["d3d9", "d3d10", "d3d11", "opengl"]
+APIS = ["d3d9", "d3d10", "d3d11", "opengl", "d3d8", "d3d7"]
 WARM_UP_FRAMES = 30
 SMALL_LIBRARY = 20
 LIBRARY_TRACKS = 10000

@@ -83,6 +83,14 @@ def overlay_and_music_opengl(build, folder):
     overlay_and_music(build, folder, "opengl")
 
 
+def overlay_and_music_d3d8(build, folder):
+    overlay_and_music(build, folder, "d3d8")
+
+
+def overlay_and_music_d3d7(build, folder):
+    overlay_and_music(build, folder, "d3d7")
+
+
 def overlay_survives_d3d9_reset(build, folder):
     """A device reset goes through the game's Reset once, with its result, and
     the overlay draws again afterwards."""
@@ -221,8 +229,8 @@ def fonts_draw_latin_kana_kanji(build, folder):
 
 
 SCENARIOS = [overlay_and_music_d3d9, overlay_and_music_d3d10, overlay_and_music_d3d11,
-             overlay_and_music_opengl, overlay_survives_d3d9_reset,
-             control_window_drives_music, fonts_draw_latin_kana_kanji]
+             overlay_and_music_opengl, overlay_and_music_d3d8, overlay_and_music_d3d7,
+             overlay_survives_d3d9_reset, control_window_drives_music, fonts_draw_latin_kana_kanji]
 
 if __name__ == "__main__":
     sys.exit(run_scenarios(SCENARIOS))

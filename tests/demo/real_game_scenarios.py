@@ -211,18 +211,22 @@ def typed_text_reaches_an_ansi_window(build, folder):
 
 def render_api_loaded_late(build, folder):
     """The game loads its render API only when it makes its device, after the
-    start-up: the overlay binds once it is there, and the music plays."""
-    make_music(folder, {440: "Band - Song"})
-    capture = os.path.join(folder, "audio.raw")
-    run = run_host(build, folder, """
-        wait until subclassed
-        press F11
-        wait until drawn 795 5     # the menu bar
-        wait until sound
-    """, options=["--api", "d3d9", "--render-late", "1000"], game=None,
-                   env={"ZYN_AUDIO_CAPTURE": capture})
-    started_cleanly(run, "render API loaded late")
-    check(run.records("render") == [["d3d9", "ok"]], "the late renderer did not open", run)
+    start-up (Direct3D 9, 8 and 7): the overlay binds once it is there, and
+    the music plays."""
+    for api in ["d3d9", "d3d8", "d3d7"]:
+        game_folder = case_folder(folder, api)
+        make_music(game_folder, {440: "Band - Song"})
+        capture = os.path.join(game_folder, "audio.raw")
+        run = run_host(build, game_folder, """
+            wait until subclassed
+            press F11
+            wait until drawn 795 5     # the menu bar
+            wait until sound
+        """, options=["--api", api, "--render-late", "1000"], game=None,
+                       env={"ZYN_AUDIO_CAPTURE": capture})
+        started_cleanly(run, f"{api} loaded late")
+        check(run.records("render") == [[api, "ok"]], f"{api}: the late renderer did not open",
+              run)
 
 
 def overlay_without_a_bound_target(build, folder):

@@ -3,12 +3,15 @@
 // frame of a device of its own through it. Writes one line to REPORT:
 //   <detect status> <api> <table size> [<bind status> <calls that reached the detour> <frame result>]
 // With "each" it detects every API the overlay draws into on its own, and
-// writes, for each one whose table it read, <api>:<table size>.
+// writes, for each one whose table it read, <api>:<table size>; for
+// DirectDraw's, made of several devices' tables, followed by
+// /<entries without a method> where there are any.
 //
 //   render_kit_probe REPORT [bind | each] module.dll...
 #include <windows.h>
 
 #include <d3d9.h>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -60,10 +63,14 @@ int main(int argc, char** argv) {
         }
     }
     if (each) {
-        for (RenderApi api : {render_d3d9, render_d3d10, render_d3d11, render_opengl}) {
+        for (RenderApi api : {render_d3d9, render_d3d10, render_d3d11, render_opengl, render_d3d8,
+                              render_d3d7}) {
             if (render_kit_detect(api) == kit_ok) {
-                std::fprintf(report, "%d:%u ", api,
-                             static_cast<unsigned>(render_kit_methods(api).size()));
+                const std::vector<void*>& methods = render_kit_methods(api);
+                std::fprintf(report, "%d:%u", api, static_cast<unsigned>(methods.size()));
+                const auto missing =
+                    api == render_d3d7 ? std::count(methods.begin(), methods.end(), nullptr) : 0;
+                std::fprintf(report, missing ? "/%d " : " ", static_cast<int>(missing));
             }
         }
         std::fprintf(report, "\n");

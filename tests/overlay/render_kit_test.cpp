@@ -1,6 +1,7 @@
 // The render-API kit in fresh processes: which API it finds among the loaded
 // modules, the size of the method table it reads, and a frame method hooked
 // through it.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -28,6 +29,10 @@ TEST(RenderKit, DetectsTheFirstLoadedApiInItsOrderAndReadsItsTable) {
         {"d3d10.dll dxgi.dll", "0 2 117\n"},
         {"d3d11.dll", "0 3 206\n"},
         {"opengl32.dll", "0 5 337\n"},
+        {"d3d8.dll", "0 8 97\n"},
+        {"ddraw.dll", "0 9 223\n"},
+        {"ddraw.dll d3d8.dll", "0 8 97\n"},
+        {"opengl32.dll ddraw.dll", "0 9 223\n"},
         {"opengl32.dll d3d11.dll d3d9.dll", "0 1 119\n"},
         {"opengl32.dll d3d11.dll", "0 3 206\n"},
         {"d3d12.dll opengl32.dll", "-2 0 0\n"},
@@ -38,10 +43,13 @@ TEST(RenderKit, DetectsTheFirstLoadedApiInItsOrderAndReadsItsTable) {
     }
 }
 
-// A game with several render libraries loaded gets each one's table.
+// A game with several render libraries loaded gets each one's table; in
+// DirectDraw's, both Direct3D 7 devices' and the older devices' methods.
 TEST(RenderKit, DetectsEachLoadedApiOnItsOwn) {
     EXPECT_EQ(probe("each d3d9.dll opengl32.dll d3d11.dll"), "1:119 3:206 5:337 \n");
     EXPECT_EQ(probe("each opengl32.dll"), "5:337 \n");
+    // Wine's modules load opengl32.dll for their drawing.
+    EXPECT_THAT(probe("each ddraw.dll d3d8.dll"), testing::EndsWith(" 8:97 9:223 \n"));
 }
 
 TEST(RenderKit, BindsEndSceneSoThatTheGamesFramesPassThroughTheDetour) {
