@@ -281,6 +281,11 @@ def real_program(build, folder, api):
         background = pixel(image, *EMPTY[0])
         if not same(image, MENU_BAR, background):
             program.fail("the overlay is drawn before F11")
+        # The program draws before the plug-in's start-up has bound its hooks:
+        # the overlay has taken the window once the music it starts is heard,
+        # and an F11 before then reaches the program alone.
+        if not tone_heard(wait_for_music(capture, 0)):
+            program.fail(f"{TONE} Hz not heard within {MUSIC_BOUND} s of the start")
 
         program.ask("key 0x7A")
         program.wait_until("F11 shows the control window's menu bar",
