@@ -242,6 +242,7 @@ TEST(AudioLibrary, AStreamThatFollowsStartsRightAfterTheOthersLastFrame) {
     EXPECT_FALSE(audio_stream_follow(first, second, 0));  // it sounds already
     ASSERT_TRUE(wait_for_activity(second, BASS_ACTIVE_STOPPED));
     EXPECT_EQ(BASS_ChannelIsActive(first), BASS_ACTIVE_STOPPED);
+    ASSERT_TRUE(test::wait_for_sound_end(output));
     const test::Sounding heard = test::sounding_of(output.left());
     EXPECT_LE(heard.longest_quiet, 4u);  // a zero crossing, no gap
     EXPECT_NEAR(static_cast<double>(heard.last - heard.first), 1.5 * 44100, 20);
@@ -271,6 +272,7 @@ TEST(AudioLibrary, AFollowerWithAnOverlapCrossfadesEqualPower) {
     ASSERT_TRUE(BASS_ChannelPlay(first, FALSE));
     ASSERT_TRUE(wait_for_activity(second, BASS_ACTIVE_PLAYING));
     ASSERT_TRUE(wait_for_activity(second, BASS_ACTIVE_STOPPED));
+    ASSERT_TRUE(test::wait_for_sound_end(output));
     const std::vector<std::int16_t> heard = output.left();
     const test::Sounding sounding = test::sounding_of(heard);
     EXPECT_NEAR(static_cast<double>(sounding.last - sounding.first), 4 * 44100, 20);

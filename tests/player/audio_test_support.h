@@ -86,4 +86,12 @@ private:
     Served* served_;  // never freed: the output's thread writes to it to the end
 };
 
+// Once the output has received 100 ms of silence after its last loud frame:
+// what was mixed last has come through the output's buffers, which a stream
+// that reports itself stopped has not waited for.
+inline bool wait_for_sound_end(const PipeOutput& output, DWORD timeout_ms = 5000) {
+    return wait_until([&] { return output.frames() > output.last_loud_frame() + 44100 / 10; },
+                      timeout_ms);
+}
+
 }  // namespace test
