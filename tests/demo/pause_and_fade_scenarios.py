@@ -170,6 +170,11 @@ def pause_and_media_keys_in_universal_mode(build, folder):
     press once, with a fade at every stop and start. Keys and commands not
     acted on reach the game."""
     make_music(folder, UNIVERSAL_TRACKS)
+    # Tracks as they are: a Skip a second after the last one reaches a track
+    # not measured yet, whose start waits for its measurement (the level
+    # scenarios hear that), and the gaps here are the keys' alone.
+    with open(os.path.join(folder, "zyn.x86.ini"), "w") as ini:
+        ini.write('[core]\nplaylist = "Music"\nlevel = "off"\n')
     capture = os.path.join(folder, "audio.raw")
     x, y = PAUSE_BUTTON
     run = run_host(build, folder, f"""
