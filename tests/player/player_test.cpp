@@ -536,7 +536,8 @@ TEST_F(PlayerTest, PreviousReachesATrackThatWaitedForItsLevel) {
     };
     skip_track();
     ASSERT_TRUE(reaches("Two"));
-    ASSERT_TRUE(wait_for(BASS_ACTIVE_PLAYING, 1, FADE_SLACK_MS));
+    // Two starts once measured, or once it has waited as long as a track may.
+    ASSERT_TRUE(wait_for(BASS_ACTIVE_PLAYING, 1, LEVEL_WAIT_MS + FADE_SLACK_MS));
     previous_track();
     EXPECT_TRUE(reaches("One"));
 }
