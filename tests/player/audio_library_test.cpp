@@ -233,11 +233,13 @@ TEST(AudioLibrary, AStreamThatFollowsStartsRightAfterTheOthersLastFrame) {
     EXPECT_FALSE(declared.exact);
     EXPECT_TRUE(BASS_StreamFree(long_one));
     EXPECT_FALSE(audio_stream_follow(first, first, 0));
-    ASSERT_TRUE(audio_stream_follow(first, second, 0));
-    EXPECT_EQ(BASS_ChannelIsActive(second), BASS_ACTIVE_WAITING);
     ASSERT_TRUE(test::wait_until([&] { return audio_stream_time_left(first).exact; }, 5000));
     EXPECT_NEAR(audio_stream_time_left(first).seconds, 0.75, 0.01);
+    // Followed as the player follows a track: once it plays (a follower of
+    // a stream that does not sound starts at once).
     ASSERT_TRUE(BASS_ChannelPlay(first, FALSE));
+    ASSERT_TRUE(audio_stream_follow(first, second, 0));
+    EXPECT_EQ(BASS_ChannelIsActive(second), BASS_ACTIVE_WAITING);
     ASSERT_TRUE(wait_for_activity(second, BASS_ACTIVE_PLAYING));
     EXPECT_FALSE(audio_stream_follow(first, second, 0));  // it sounds already
     ASSERT_TRUE(wait_for_activity(second, BASS_ACTIVE_STOPPED));

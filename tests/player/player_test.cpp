@@ -517,6 +517,9 @@ TEST_F(PlayerTest, PreviousPassesOverTracksThatCannotPlay) {
     const std::uint32_t started = player.tracks_started.load();
     previous_track();
     EXPECT_TRUE(reaches("One"));
+    // Counted just after the name is shown.
+    EXPECT_TRUE(test::wait_until([&] { return player.tracks_started.load() > started; },
+                                 FADE_SLACK_MS));
     EXPECT_EQ(player.tracks_started.load(), started + 1);  // Four did not start again first
     EXPECT_EQ(BASS_ChannelIsActive(current_stream()), BASS_ACTIVE_PLAYING);
 }
