@@ -30,16 +30,15 @@ log() { printf '[deps] %s\n' "$*" >&2; }
 # rest from our own.
 codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")
 declare -A suite=(
-    [googletest]=$codename [freetype]=$codename [imgui]=trixie [libebur128]=$codename
+    [googletest]=$codename [freetype]=$codename [imgui]=trixie
     [libogg]=trixie [libvorbis]=trixie [mpg123]=trixie [flac]=trixie [opus]=trixie
     [opusfile]=trixie [libsdl2]=trixie [libsdl2-mixer]=trixie
 )
 if [ $mode = cross ]; then
-    packages=(googletest freetype imgui libogg libvorbis mpg123 flac opus opusfile libsdl2 libsdl2-mixer
-              libebur128)
+    packages=(googletest freetype imgui libogg libvorbis mpg123 flac opus opusfile libsdl2 libsdl2-mixer)
     compiler=$(i686-w64-mingw32-g++-posix -dumpfullversion)
 else
-    packages=(libogg libvorbis mpg123 flac opus opusfile libsdl2 libsdl2-mixer libebur128)
+    packages=(libogg libvorbis mpg123 flac opus opusfile libsdl2 libsdl2-mixer)
     compiler=$(clang-14 --version | head -n1)
 fi
 
@@ -214,12 +213,6 @@ cmake_build "$src" build-sdl2-mixer -DSDL2MIXER_VENDORED=OFF \
     -DSDL2MIXER_VORBIS=VORBISFILE -DSDL2MIXER_FLAC=ON -DSDL2MIXER_FLAC_LIBFLAC=ON \
     -DSDL2MIXER_FLAC_DRFLAC=OFF -DSDL2MIXER_OPUS=ON -DSDL2MIXER_MOD=OFF \
     -DSDL2MIXER_MIDI=OFF -DSDL2MIXER_WAVPACK=OFF -DSDL2MIXER_GME=OFF
-
-# The loudness of tracks without loudness tags: EBU R128 (integrated
-# loudness and true peak). Its own copy of queue.h where the system has none.
-log "libebur128 ${version[libebur128]}"
-src=$(fetch libebur128)
-cmake_build "$src" build-libebur128 -DENABLE_TESTS=OFF -DBUILD_STATIC_LIBS=ON
 
 if [ $mode = cross ]; then
     # Dear ImGui has no build of its own: its sources are compiled by our project.

@@ -20,7 +20,6 @@ components=(
     "Opus (libopus)|deps:opus"
     "opusfile|deps:opusfile"
     "libogg|deps:libogg"
-    "libebur128|deps:libebur128"
     "mingw-w64 runtime and winpthreads|doc:mingw-w64-i686-dev"
     "GCC runtime libraries (libgcc, libstdc++)|doc:gcc-mingw-w64-base"
 )

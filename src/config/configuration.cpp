@@ -241,9 +241,6 @@ void load_configuration_in(const std::string& library_folder) {
     }
     core_settings.volume = volume_from_text(ini_doc_lookup(loaded.get(), "core", "volume"));
     core_settings.shuffle = shuffle_from_text(ini_doc_lookup(loaded.get(), "core", "shuffle"));
-    core_settings.level = level_from_text(ini_doc_lookup(loaded.get(), "core", "level"));
-    core_settings.crossfade_ms =
-        crossfade_from_text(ini_doc_lookup(loaded.get(), "core", "crossfade"));
     const PadChord chord = pad_chord_from_text(ini_doc_lookup(loaded.get(), "core", "pad_chord"));
     core_settings.pad_chord = chord.buttons;
     if (!chord.error.empty()) {

@@ -25,7 +25,6 @@
 #include <string>
 
 #include "config/pad_chord_setting.h"
-#include "config/sound_settings.h"
 #include "config/volume_setting.h"
 
 // "zyn.x86.ini" until the configuration is loaded, then its full path.
@@ -40,12 +39,6 @@ struct CoreSettings {
     // "shuffle" = "0" plays in the scan's order (shuffle_setting.h, which
     // also writes it back once the player has changed the choice).
     bool shuffle = true;
-    // "level": the loudness in LUFS every track is levelled to, none for
-    // "off"; never written. "crossfade": the seconds one track overlaps the
-    // next, as milliseconds, written back once the player changes it
-    // (sound_settings.h).
-    std::optional<double> level = DEFAULT_LEVEL;
-    std::int32_t crossfade_ms = 0;
     // "pad_chord": the pad's buttons that show and hide the control window
     // (pad_chord_setting.h); never written.
     std::uint16_t pad_chord = DEFAULT_PAD_CHORD;

@@ -133,14 +133,6 @@ void show_actions_menu() {
     if (ImGui::RadioButton("In order", !shuffle) && shuffle) {
         set_shuffle(false);
     }
-    // Whole seconds here; the file may give tenths, shown rounded.
-    ImGui::Text("Crossfade: ");
-    ImGui::SameLine(0.0f, -1.0f);
-    ImGui::PushItemWidth(VOLUME_SLIDER_WIDTH);
-    int seconds = (player.crossfade_ms.load() + 500) / 1000;
-    if (ImGui::SliderInt("##Crossfade", &seconds, 0, MAX_CROSSFADE_MS / 1000, "%d s", 0)) {
-        set_crossfade(seconds * 1000);
-    }
     ImGui::EndMenu();
 }
 

@@ -10,8 +10,7 @@
 //   ImGui::EndFrame();
 //
 // Menu bar, left to right: "Actions" (volume slider, "Skip", "Pause",
-// "Previous", the choice between "Shuffle" and "In order", the crossfade's
-// slider in seconds),
+// "Previous", the choice between "Shuffle" and "In order"),
 // "Playlist" (overlay/playlist_menu.h) and the line
 // "Listening: <track> on <playlist>".
 #pragma once

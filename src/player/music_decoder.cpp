@@ -54,8 +54,8 @@ SDL_AudioDeviceID find_open_device() {
 bool sample_rate_allowed(int rate) { return rate >= MIN_SAMPLE_RATE && rate <= MAX_SAMPLE_RATE; }
 
 // A file read through a budget of bytes: what lies beyond it reads as the
-// end of the file. The decoder reads it on the thread that decodes, which
-// also looks at how far it got.
+// end of the file. The decoder reads it on the output's thread; the player
+// looks at how far it got.
 struct ReadBudget {
     SDL_RWops* file;
     Sint64 bytes_left;
@@ -249,14 +249,14 @@ void begin_sounding(OpenedMusic& music) {
     budget.furthest.store(budget.position.load());
 }
 
-bool runs_away(const OpenedMusic& music, ProgressWatch& watch, std::uint64_t frames_decoded,
+bool runs_away(const OpenedMusic& music, ProgressWatch& watch, std::uint64_t frames_sounded,
                int rate) {
     const Sint64 furthest = budget_of(music.reader).furthest.load();
     if (furthest != watch.furthest) {
         watch.furthest = furthest;
-        watch.frames_then = frames_decoded;
+        watch.frames_then = frames_sounded;
         return false;
     }
-    return static_cast<double>(frames_decoded - watch.frames_then) >
+    return static_cast<double>(frames_sounded - watch.frames_then) >
            MAX_SECONDS_WITHOUT_PROGRESS * rate;
 }

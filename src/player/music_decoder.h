@@ -6,13 +6,12 @@
 //   SDL_AudioDeviceID device = open_music_output(44100);   // once
 //   OpenedMusic music = open_music(SDL_RWFromFile(path, "rb"), path);
 //   if (music.music != nullptr) {
-//       Mix_DecodeMusic(music.music, buffer, 0);   // started, once; its own loops not taken
+//       Mix_PlayMusic(music.music, 1);   // once; the file's own loops are not taken
 //       begin_sounding(music);
 //       ProgressWatch watch;
-//       ... at each decode: if (runs_away(music, watch, frames_decoded, rate)) it ends
+//       ... at each look: if (runs_away(music, watch, frames_sounded, rate)) stop it
 //   }
 //   free_music(music);
-// (decode_ahead.h does all of that.)
 //
 // The limits:
 // - no block of SDL's or SDL_mixer's memory over MAX_BLOCK_BYTES;
@@ -23,10 +22,10 @@
 //   READ_ALLOWANCE_BYTES): what lies beyond reads as the end of the file, so
 //   a stream that keeps rereading its file ends, and so does an open that
 //   keeps scanning;
-// - a music that decodes MAX_SECONDS_WITHOUT_PROGRESS of sound without its
-//   file advancing (no byte read past the furthest one it had reached: a loop
-//   goes back over what it read, a decoder making sound from nothing reads
-//   nothing) runs away and is to be ended.
+// - a stream that sounds MAX_SECONDS_WITHOUT_PROGRESS without its file
+//   advancing (no byte read past the furthest one it had reached: a loop goes
+//   back over what it read, a decoder making sound from nothing reads
+//   nothing) runs away and is to be stopped.
 //
 // Every program that links this links with -Wl,--wrap=SDL_NewAudioStream:
 // the rate limit sits in front of SDL's converter, the one place where every
@@ -70,18 +69,18 @@ OpenedMusic open_music(SDL_RWops* source, const std::string& path);
 void free_music(OpenedMusic& music);
 
 // From here on the file counts as advancing only past where it is read now:
-// after the music's start (which may seek back over what the open read
+// after Mix_PlayMusic (whose start may seek back over what the open read
 // ahead) and after every seek.
 void begin_sounding(OpenedMusic& music);
 
 // What runs_away saw last; a fresh one at each begin_sounding.
 struct ProgressWatch {
     Sint64 furthest = -1;           // the furthest byte read, when last seen
-    std::uint64_t frames_then = 0;  // frames decoded when it last moved
+    std::uint64_t frames_then = 0;  // frames sounded when it last moved
 };
 
-// Whether the music, having decoded `frames_decoded` frames of `rate` since
+// Whether the music, having sounded `frames_sounded` frames of `rate` since
 // begin_sounding, has gone MAX_SECONDS_WITHOUT_PROGRESS of them without its
 // file advancing.
-bool runs_away(const OpenedMusic& music, ProgressWatch& watch, std::uint64_t frames_decoded,
+bool runs_away(const OpenedMusic& music, ProgressWatch& watch, std::uint64_t frames_sounded,
                int rate);

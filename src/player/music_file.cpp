@@ -4,8 +4,6 @@
 
 #include "startup/windows_path.h"
 
-void (*music_file_reading)(HANDLE file) = nullptr;
-
 namespace {
 
 HANDLE handle_of(SDL_RWops* file) { return static_cast<HANDLE>(file->hidden.unknown.data1); }
@@ -32,9 +30,6 @@ Sint64 SDLCALL file_seek(SDL_RWops* file, Sint64 offset, int whence) {
 size_t SDLCALL file_read(SDL_RWops* file, void* buffer, size_t size, size_t count) {
     if (size == 0 || count > MAXDWORD / size) {
         return 0;
-    }
-    if (music_file_reading) {
-        music_file_reading(handle_of(file));
     }
     DWORD read = 0;
     if (!ReadFile(handle_of(file), buffer, static_cast<DWORD>(size * count), &read, nullptr)) {

@@ -6,16 +6,9 @@
 //   OpenedMusic music = open_music(file, path);   // takes it over
 #pragma once
 
-#include <windows.h>
-
 #include <SDL.h>
 
 // Read only, with read, write and delete sharing, at any length of the path
 // (startup/windows_path.h). nullptr (and SDL_GetError
 // says why) when it cannot be opened.
 SDL_RWops* open_music_file(const wchar_t* path);
-
-// Null in the plug-in; a test build sets it to make a file's reads slow, as
-// a disk that wakes does. Called on the reading thread before each read of a
-// music file, with the file's handle.
-extern void (*music_file_reading)(HANDLE file);

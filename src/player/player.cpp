@@ -1,10 +1,7 @@
 #include "player/player.h"
 
-#include <algorithm>
-#include <cmath>
 #include <mutex>
 #include <optional>
-#include <string_view>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -12,9 +9,7 @@
 #include "config/music_scan.h"
 #include "config/playlist.h"
 #include "config/setting_store.h"
-#include "config/sound_settings.h"
 #include "player/banner.h"
-#include "player/loudness_worker.h"
 #include "player/now_playing_text.h"
 #include "player/setting_keeper.h"
 #include "player/tag_text.h"
@@ -113,54 +108,10 @@ std::uint32_t skipped_in_fade = 0;
 // again is taken out.
 TrackHistory history;
 std::unordered_set<std::uint32_t> cannot_play;
-// How the track about to start comes in: after a fade out, fading in; or
-// crossfading over the one that slides out.
+// The track about to start follows a fade out.
 bool fade_in_next = false;
-bool crossfade_in_next = false;
-// Streams of tracks that slide to silence while another one plays (a
-// crossfade's), or play their last frames: freed once silent.
-std::vector<AudioHandle> crossfading;
-// The next track's stream, opened before the current one ends and waiting
-// to follow it (audio_stream_follow).
-struct Prepared {
-    std::uint32_t track = NO_TRACK;
-    AudioHandle stream = 0;
-};
-Prepared prepared;
-// The current stream for which the next track's file could not be opened:
-// not tried again before the current one ends, when it is passed over.
-AudioHandle prepare_failed_for = 0;
-// A track whose gain is not known yet waits, from `since`, with the way it
-// was to come in.
-struct Pending {
-    std::string path;
-    std::size_t channel = 0;
-    bool fade_in = false;
-    bool crossfade_in = false;
-    ULONGLONG since = 0;
-};
-std::optional<Pending> pending;
-std::int32_t crossfade_applied = -1;
 
 bool silent_now() { return intro_hold.load() || player.user_paused.load(); }
-
-std::int32_t crossfade_ms() { return player.crossfade_ms.load(); }
-
-// Whether the gain of the track at `path` is known: always, with no level.
-bool level_known(const std::string& path) {
-    return !player.level || known_loudness(path).has_value();
-}
-
-// The linear gain that levels the track at `path`: from what is known of it,
-// or from what its measurement has found so far.
-float level_gain(const std::string& path) {
-    if (!player.level) {
-        return 1;
-    }
-    const auto known = known_loudness(path);
-    const TrackLevel level = known ? *known : loudness_so_far(path);
-    return static_cast<float>(std::pow(10.0, level_gain_db(*player.level, level.tags, level.measured) / 20));
-}
 
 // Opens the default output, held if the music is. The stream of a track that
 // sounded when an earlier output went away goes on, fading in where it may
@@ -170,9 +121,6 @@ bool open_output() {
         return false;
     }
     log_note("Audio output: " + audio_output_description());
-    if (player.level) {
-        start_loudness_worker(player.loudness_file, 44100, wake_player);
-    }
     output_state = silent_now() ? Output::Held : Output::Running;
     if (output_state == Output::Held) {
         BASS_Pause();
@@ -229,33 +177,7 @@ void apply_volume() {
         BASS_SetConfig(BASS_CONFIG_GVOL_STREAM, static_cast<std::uint32_t>(volume * 100));
         volume_applied = volume;
     }
-    // A stream knows its end as far ahead as it is decoded: the crossfade's
-    // length at least.
-    if (const std::int32_t crossfade = crossfade_ms(); crossfade != crossfade_applied) {
-        BASS_SetConfig(BASS_CONFIG_BUFFER, MIN_DECODE_AHEAD_MS + static_cast<std::uint32_t>(crossfade));
-        crossfade_applied = crossfade;
-    }
 }
-
-// The next track's stream lets go of its wait, unless it sounds already.
-void release_prepared() {
-    if (prepared.stream != 0 && BASS_ChannelIsActive(prepared.stream) == BASS_ACTIVE_WAITING) {
-        BASS_StreamFree(prepared.stream);
-        prepared = {};
-    }
-}
-
-// A track that started to follow just as the current one stops fades out too.
-void drop_prepared() {
-    release_prepared();
-    if (prepared.stream != 0) {
-        BASS_ChannelSlideAttribute(prepared.stream, BASS_ATTRIB_VOL, 0, FADE_MS);
-        crossfading.push_back(std::exchange(prepared, {}).stream);
-    }
-}
-
-// The next start goes ahead whether its gain is known or not.
-bool start_whatever_the_level = false;
 
 std::vector<Request> take_requests() {
     std::lock_guard guard(request_lock);
@@ -287,10 +209,6 @@ void settle_output(bool fades_done) {
     if (player.user_paused.load()) {
         if (output_state == Output::Running) {
             BASS_ChannelSlideAttribute(stream, BASS_ATTRIB_VOL, 0, FADE_MS);
-            for (const AudioHandle ending : crossfading) {
-                BASS_ChannelSlideAttribute(ending, BASS_ATTRIB_VOL, 0, FADE_MS);
-            }
-            release_prepared();  // nothing follows into the pause
             output_state = Output::FadingOut;
         } else if (fades_done && !BASS_ChannelIsSliding(stream, BASS_ATTRIB_VOL)) {
             BASS_Pause();
@@ -314,16 +232,6 @@ bool audible(AudioHandle stream) {
     return output_state != Output::Held &&
            BASS_ChannelIsActive(stream) == BASS_ACTIVE_PLAYING &&
            BASS_ChannelGetAttribute(stream, BASS_ATTRIB_VOL, &level) && level > 0;
-}
-
-// A track that could not start is passed over by the steps through the
-// history until it plays again.
-void note_whether_it_plays(std::uint32_t track, std::size_t channel) {
-    if (BASS_ChannelIsActive(player.stream_slots[channel]) == BASS_ACTIVE_STOPPED) {
-        cannot_play.insert(track);
-    } else {
-        cannot_play.erase(track);
-    }
 }
 
 // Whether a track of the history may start now.
@@ -401,176 +309,8 @@ void finish_fade_out() {
     }
 }
 
-// Frees the streams that slid to silence, or played to their end, beside
-// the current one.
-void finish_crossfades() {
-    std::erase_if(crossfading, [](AudioHandle stream) {
-        const std::uint32_t active = BASS_ChannelIsActive(stream);
-        float level = 1;
-        BASS_ChannelGetAttribute(stream, BASS_ATTRIB_VOL, &level);
-        const bool done = active == BASS_ACTIVE_STOPPED || active == BASS_ACTIVE_PAUSED_DEVICE ||
-                          (!BASS_ChannelIsSliding(stream, BASS_ATTRIB_VOL) && level == 0);
-        if (done) {
-            BASS_StreamFree(stream);
-        }
-        return done;
-    });
-}
-
-// A Skip, a Previous or a pick with a crossfade: the current track slides
-// out over the crossfade while the next one slides in beside it.
-bool crossfades_now() { return crossfade_ms() > 0 && fading_out == 0; }
-
-// The stream that a crossfade is to slide out; it begins to slide as the
-// next one starts, or at the end of the poll when none does.
-AudioHandle outgoing = 0;
-
-void slide_outgoing() {
-    if (outgoing != 0) {
-        BASS_ChannelSlideAttribute(std::exchange(outgoing, 0), BASS_ATTRIB_VOL | BASS_SLIDE_EQUAL_POWER,
-                                   0, static_cast<std::uint32_t>(crossfade_ms()));
-    }
-}
-
-void crossfade_out(std::size_t channel) {
-    slide_outgoing();
-    AudioHandle& slot = player.stream_slots[channel];
-    if (audible(slot)) {
-        outgoing = slot;
-        crossfading.push_back(slot);
-        slot = 0;
-    }
-    stop_track(channel);
-    crossfade_in_next = true;
-}
-
-// The track that comes next, as take_next_track would give it, with
-// nothing moved.
-std::optional<std::uint32_t> peek_next_track() {
-    const FlowState flow = player.flow_state.load();
-    TrackHistory ahead = history;
-    if (const auto track = step_forward(ahead, history_may_start())) {
-        return track;
-    }
-    return peek_next_allowed_position(flow);
-}
-
-// Opens the next track before the current one ends, once its gain is known
-// (or the end is near), to follow it with no gap or with the crossfade. A
-// prepared track that is no longer the next (the flow state changed, the
-// order did) lets go.
-void prepare_next() {
-    const AudioHandle current = player.stream_slots[0];
-    const bool may_prepare = output_state == Output::Running && current != 0 && fading_out == 0 &&
-                             !pending && !player.paused.load() &&
-                             BASS_ChannelIsActive(current) == BASS_ACTIVE_PLAYING;
-    const std::uint32_t next = may_prepare ? peek_next_track().value_or(NO_TRACK) : NO_TRACK;
-    if (prepared.stream != 0 && next != prepared.track) {
-        release_prepared();
-    }
-    if (next == NO_TRACK || prepared.stream != 0 || prepare_failed_for == current) {
-        return;
-    }
-    const std::string& path = playlist.tracks[next].path;
-    const double crossfade = crossfade_ms() / 1000.0;
-    const double left = audio_stream_time_left(current).seconds;
-    const bool known = level_known(path);
-    if (player.level && !known) {
-        // Measured while the current one plays; at once when its end nears.
-        want_loudness(path, left <= crossfade + PREPARE_LEAD_SECONDS);
-    }
-    if (left > crossfade + PREPARE_LEAD_SECONDS ||
-        (!known && left > crossfade + MIN_DECODE_AHEAD_MS / 1000.0)) {
-        return;
-    }
-    const AudioHandle stream = BASS_StreamCreateFile(FALSE, track_file_path(path).c_str(), 0, 0,
-                                                     BASS_STREAM_PRESCAN | BASS_SAMPLE_FLOAT | BASS_UNICODE);
-    if (stream == 0) {
-        prepare_failed_for = current;  // passed over at the current one's end, as always
-        return;
-    }
-    BASS_ChannelSetAttribute(stream, BASS_ATTRIB_GAIN, level_gain(path));
-    audio_stream_follow(current, stream, static_cast<std::uint32_t>(crossfade_ms()));
-    prepared = {next, stream};
-}
-
-// A cut starts a track of the other kind (the race's in the menus, the
-// menus' in a race) with no time to measure it: once the next track's
-// loudness is known, that one's is found too.
-void measure_ahead_of_a_cut(FlowState flow) {
-    const std::string_view excluded = flow_rule(flow).start_excluded;
-    const FlowState other = excluded == "IG" ? 6 : excluded == "FE" ? 3 : NO_FLOW_STATE;
-    if (!player.level || other == NO_FLOW_STATE || pending) {
-        return;
-    }
-    if (const auto next = peek_next_track(); next && !level_known(playlist.tracks[*next].path)) {
-        return;  // that one first
-    }
-    if (const auto track = peek_next_allowed_position(other)) {
-        if (const std::string& path = playlist.tracks[*track].path; !level_known(path)) {
-            want_loudness(path, false);
-        }
-    }
-}
-
-void announce_started(const std::string& path, AudioHandle stream);
-
-// The next track's stream began to sound after the current one (or across
-// its end): it is the current track now, and the one it followed plays out.
-void take_up_prepared() {
-    if (prepared.stream == 0 || BASS_ChannelIsActive(prepared.stream) == BASS_ACTIVE_WAITING) {
-        return;
-    }
-    const Prepared next = std::exchange(prepared, {});
-    AudioHandle& slot = player.stream_slots[0];
-    if (slot != 0) {
-        crossfading.push_back(std::exchange(slot, 0));
-    }
-    const auto track = take_next_track(true);
-    if (!track || *track != next.track) {
-        // What changed in between wins; this one goes as a stop does.
-        crossfading.push_back(next.stream);
-        BASS_ChannelSlideAttribute(next.stream, BASS_ATTRIB_VOL, 0, FADE_MS);
-        if (track) {
-            play_track(*track, 0);
-        }
-        return;
-    }
-    const std::string& path = playlist.tracks[next.track].path;
-    {
-        std::lock_guard text(player.text_lock);
-        player.now_playing = track_display_name(path);
-        player.track_playing.store(next.track);
-    }
-    cannot_play.erase(next.track);
-    slot = next.stream;
-    announce_started(path, slot);
-}
-
-// A track that waited for its gain starts once it is known, or once it has
-// waited LEVEL_WAIT_MS.
-void start_pending() {
-    if (pending && (level_known(pending->path) || GetTickCount64() - pending->since >= LEVEL_WAIT_MS)) {
-        const Pending waiting = *std::exchange(pending, std::nullopt);
-        fade_in_next = waiting.fade_in;
-        crossfade_in_next = waiting.crossfade_in;
-        start_whatever_the_level = true;
-        start_stream(waiting.path, waiting.channel);
-        fade_in_next = crossfade_in_next = start_whatever_the_level = false;
-        if (const std::uint32_t track = player.track_playing.load(); track != NO_TRACK) {
-            note_whether_it_plays(track, waiting.channel);
-        }
-    }
-}
-
 // A Skip during the fade that an earlier stop began moves one track further.
 void skip_one_track() {
-    if (crossfades_now()) {
-        crossfade_out(0);
-        play_next_track();
-        crossfade_in_next = false;
-        return;
-    }
     if (fading_out != 0) {
         ++skipped_in_fade;
         return;
@@ -579,19 +319,9 @@ void skip_one_track() {
     play_next_track();
 }
 
-// Stops the current track and plays `track`, once the current one has faded
-// (or crossfading over it); `stepping_back` for a track Previous reached.
+// Stops the current track and plays `track`, once the current one has faded;
+// `stepping_back` for a track Previous reached.
 void play_instead(std::uint32_t track, bool stepping_back = false) {
-    if (crossfades_now()) {
-        crossfade_out(0);
-        if (stepping_back) {
-            play_stepping_back(track);
-        } else {
-            play_track(track, 0);
-        }
-        crossfade_in_next = false;
-        return;
-    }
     if (fading_out == 0) {
         stop_track(0);
     }
@@ -648,7 +378,6 @@ DWORD WINAPI player_thread_main(LPVOID) {
         const bool at_once = settings_store_now.exchange(false);
         keep_setting(volume_keeper, player.volume.load(), GetTickCount64(), at_once);
         keep_setting(shuffle_keeper, player.shuffle.load(), GetTickCount64(), at_once);
-        keep_setting(crossfade_keeper, player.crossfade_ms.load(), GetTickCount64(), at_once);
         WaitForSingleObject(player_wake.load(), POLL_PERIOD_MS);
     }
 }
@@ -672,7 +401,6 @@ void start_player(HWND window) {
     // What the file gave, or the defaults.
     volume_keeper.stored = player.volume.load();
     shuffle_keeper.stored = player.shuffle.load();
-    crossfade_keeper.stored = player.crossfade_ms.load();
     {
         std::lock_guard transport(player.transport_lock);
         set_shuffled(player.shuffle.load());
@@ -717,8 +445,6 @@ void poll_player() {
     const std::vector<Request> asked = take_requests();
     std::lock_guard transport(player.transport_lock);
     set_shuffled(player.shuffle.load());
-    // The next track that began to sound is the one a Skip skips.
-    take_up_prepared();
     for (const Request request : asked) {
         switch (request.kind) {
         case RequestKind::Skip: skip_one_track(); break;
@@ -730,20 +456,15 @@ void poll_player() {
         player.playing.store(false);
     }
     finish_fade_out();
-    finish_crossfades();
-    start_pending();
-    // A track that ended with nothing prepared is followed within one poll.
-    if (!player.paused.load() && !player.user_paused.load() && !player.playing.load() && !pending) {
+    // A track that ended is followed within one poll.
+    if (!player.paused.load() && !player.user_paused.load() && !player.playing.load()) {
         play_next_track();
     }
     // The fade out begins at once; the next track follows it.
-    if ((player.stream_slots[0] != 0 || pending) && current_track_must_stop(flow)) {
+    if (player.stream_slots[0] != 0 && current_track_must_stop(flow)) {
         stop_track(0);
         play_next_track();
     }
-    slide_outgoing();  // nothing started in its place
-    prepare_next();
-    measure_ahead_of_a_cut(flow);
     settle_output(fading_out == 0);
 }
 
@@ -766,8 +487,10 @@ void play_track(std::uint32_t track, std::size_t channel) {
         player.track_playing.store(track);
     }
     start_stream(path, channel);
-    if (!pending) {  // else start_pending starts it, once its level is known
-        note_whether_it_plays(track, channel);
+    if (BASS_ChannelIsActive(player.stream_slots[channel]) == BASS_ACTIVE_STOPPED) {
+        cannot_play.insert(track);
+    } else {
+        cannot_play.erase(track);
     }
 }
 
@@ -775,15 +498,6 @@ void start_stream(const std::string& path, std::size_t channel) {
     AudioHandle& slot = player.stream_slots[channel];
     if (slot != 0) {
         BASS_StreamFree(slot);
-        slot = 0;
-    }
-    if (!start_whatever_the_level && !level_known(path)) {
-        // Measured meanwhile; start_pending starts it.
-        if (!pending || pending->path != path) {
-            pending = Pending{path, channel, fade_in_next, crossfade_in_next, GetTickCount64()};
-        }
-        want_loudness(path, true);
-        return;
     }
     slot = BASS_StreamCreateFile(FALSE, track_file_path(path).c_str(), 0, 0,
                                  BASS_STREAM_PRESCAN | BASS_SAMPLE_FLOAT | BASS_UNICODE);
@@ -791,35 +505,19 @@ void start_stream(const std::string& path, std::size_t channel) {
         note_track_failure("Can't open ", path);
         return;  // passed over at the next poll
     }
-    BASS_ChannelSetAttribute(slot, BASS_ATTRIB_GAIN, level_gain(path));
     // Silent into an output that is held or fading out: going on fades it in.
-    const bool crossfade_in = crossfade_in_next && output_state == Output::Running;
-    const bool fade_in = !crossfade_in && fade_in_next && output_state == Output::Running;
-    if (crossfade_in || fade_in || output_state != Output::Running) {
+    const bool fade_in = fade_in_next && output_state == Output::Running;
+    if (fade_in || output_state != Output::Running) {
         BASS_ChannelSetAttribute(slot, BASS_ATTRIB_VOL, 0);
-    }
-    if (crossfade_in) {
-        slide_outgoing();  // from the same frame on
     }
     if (!BASS_ChannelPlay(slot, FALSE)) {
         note_track_failure("Can't play ", path);
         return;
     }
-    if (crossfade_in) {
-        BASS_ChannelSlideAttribute(slot, BASS_ATTRIB_VOL | BASS_SLIDE_EQUAL_POWER, 1,
-                                   static_cast<std::uint32_t>(crossfade_ms()));
-    } else if (fade_in) {
+    if (fade_in) {
         BASS_ChannelSlideAttribute(slot, BASS_ATTRIB_VOL, 1, FADE_MS);
     }
-    announce_started(path, slot);
-}
-
-namespace {
-
-// The started track named as its tags and file name say, in the control
-// window, the toast and the game's banner.
-void announce_started(const std::string& path, AudioHandle stream) {
-    const AudioTags tags = audio_stream_tags(stream);
+    const AudioTags tags = audio_stream_tags(slot);
     const TrackAnnouncement announced =
         announce_track(path, tag_text(tags.artist), tag_text(tags.title));
     {
@@ -831,12 +529,8 @@ void announce_started(const std::string& path, AudioHandle stream) {
     show_banner(announced.names);
 }
 
-}  // namespace
-
 void stop_track(std::size_t channel) {
     player.paused.store(false);
-    pending.reset();
-    drop_prepared();
     AudioHandle& slot = player.stream_slots[channel];
     if (audible(slot)) {
         BASS_StreamFree(fading_out);
@@ -900,11 +594,6 @@ void set_volume(std::int32_t v) {
     wake_player();
 }
 
-void set_crossfade(std::int32_t milliseconds) {
-    player.crossfade_ms.store(std::clamp(milliseconds, 0, MAX_CROSSFADE_MS));
-    wake_player();
-}
-
 void store_settings_soon() {
     settings_store_now.store(true);
     wake_player();
@@ -920,10 +609,6 @@ void store_settings_at_exit() {
         if (value != keeper->stored) {
             changed.push_back({keeper->key, std::to_string(value)});
         }
-    }
-    // Kept in seconds, as the file gives it.
-    if (const std::int32_t crossfade = player.crossfade_ms.load(); crossfade != crossfade_keeper.stored) {
-        changed.push_back({crossfade_keeper.key, crossfade_text(crossfade)});
     }
     if (!changed.empty()) {
         store_core_settings_at_exit(changed);

@@ -10,7 +10,6 @@
 //   set_shuffle(false);                   // "In order"
 //   toggle_pause();                       // the Pause item, the Play/Pause key
 //   set_volume(v);                        // the control window's slider
-//   set_crossfade(3000);                  // the Actions menu's crossfade
 //   std::string text = copy_now_playing();
 //
 // The game's threads only set state and wake the player thread: everything
@@ -19,16 +18,6 @@
 // acts at once on its wake. Without an output (none found, or it went away)
 // nothing starts and what was asked is let go; the player thread tries to
 // open one every OUTPUT_RETRY_MS, and the track that sounded goes on.
-//
-// Every track plays at `level` (loudness_worker.h finds its gain before it is
-// heard: the next track's while the current one plays, and in game 1 the
-// one a cut of the flow state would start; a Skip's or a pick's while the
-// current one fades out, waiting for it at most LEVEL_WAIT_MS).
-// The next track is opened before the current one ends and follows it with
-// no gap, or with `crossfade_ms` above 0 starts that long before its end,
-// the two crossfading equal-power; a Skip, a Previous and a pick crossfade
-// over the same time. A cut by the game's flow state and a pause fade out
-// over FADE_MS, as do a Skip, a Previous and a pick without a crossfade.
 #pragma once
 
 #include <windows.h>
@@ -37,21 +26,14 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "config/sound_settings.h"
 #include "player/audio_library.h"
 #include "player/track_order.h"
 
 constexpr DWORD FADE_MS = 500;
 constexpr ULONGLONG OUTPUT_RETRY_MS = 3000;
-// A track whose gain is not known yet waits for it at most this long.
-constexpr ULONGLONG LEVEL_WAIT_MS = 3000;
-// The next track is opened once the current one has this long left, on
-// top of the crossfade: time for a disk that is slow to wake.
-constexpr double PREPARE_LEAD_SECONDS = 8;
 
 struct PlayerState {
     // 0 to 100; the slider writes it on the render thread (set_volume), and
@@ -76,14 +58,6 @@ struct PlayerState {
     // Shuffled, or the scan's order: the control window's choice, kept in
     // the configuration file (setting_keeper.h).
     std::atomic<bool> shuffle{true};
-    // 0 to MAX_CROSSFADE_MS: the control window's choice, kept as the
-    // shuffle is.
-    std::atomic<std::int32_t> crossfade_ms{0};
-    // Set before start_player: the loudness in LUFS every track is levelled
-    // to (none: they play as they are), and the file the measurements are
-    // kept in ("": in memory only).
-    std::optional<double> level = DEFAULT_LEVEL;
-    std::string loudness_file;
 
     // Guards stream_slots and the track order (order, position) for readers
     // apart from the player thread, which changes them under it in the
@@ -180,16 +154,13 @@ void pause_music();
 void resume_music();
 // v from 0 to 100, for every stream.
 void set_volume(std::int32_t v);
-// From 0 to MAX_CROSSFADE_MS, from the next change of track on.
-void set_crossfade(std::int32_t milliseconds);
 
-// The game's window is going: the player thread stores a volume, an order
-// of play or a crossfade the file does not hold yet at once, not a period
-// later.
+// The game's window is going: the player thread stores a volume or an order
+// of play the file does not hold yet at once, not a period later.
 void store_settings_soon();
 // The process ends (the loader's detach; the player thread is stopped
-// already, maybe in the middle of a store): stores a volume, an order of
-// play or a crossfade the file does not hold yet, from the configuration kept in memory,
+// already, maybe in the middle of a store): stores a volume or an order of
+// play the file does not hold yet, from the configuration kept in memory,
 // in one bounded write (config/setting_store.h). Writes no log line.
 void store_settings_at_exit();
 

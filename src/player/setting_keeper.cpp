@@ -6,7 +6,6 @@
 
 #include "config/configuration.h"
 #include "config/shuffle_setting.h"
-#include "config/sound_settings.h"
 #include "config/volume_setting.h"
 #include "startup/log.h"
 
@@ -14,7 +13,6 @@ SettingKeeper volume_keeper{DEFAULT_VOLUME, false, 0, false, store_volume, "Volu
 SettingKeeper shuffle_keeper{1, false, 0, false,
                              [](std::int32_t shuffle) { return store_shuffle(shuffle != 0); },
                              "Order of play", "shuffle"};
-SettingKeeper crossfade_keeper{0, false, 0, false, store_crossfade, "Crossfade", "crossfade"};
 
 namespace {
 

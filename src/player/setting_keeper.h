@@ -1,8 +1,7 @@
 // Keeps the settings that the player changes in the control window in the
-// configuration file, from the player thread's poll: the volume, the order
-// of play and the crossfade. The render thread never waits for the disk, and
-// a drag of the slider writes the file at most once every
-// SETTING_STORE_PERIOD_MS.
+// configuration file, from the player thread's poll: the volume and the order
+// of play. The render thread never waits for the disk, and a drag of the
+// slider writes the file at most once every SETTING_STORE_PERIOD_MS.
 //
 //   keep_setting(volume_keeper, player.volume.load(), GetTickCount64());  // each poll
 //   keep_setting(shuffle_keeper, player.shuffle.load(), now, true);  // the game's window is going
@@ -22,7 +21,7 @@ struct SettingKeeper {
     bool failure_logged = false;  // a file that cannot be written is named once
     bool (*store)(std::int32_t) = nullptr;  // store_volume, or a test's stand-in
     const char* name = "Setting";           // what the log calls it
-    const char* key = "";                   // its key in "core"
+    const char* key = "";                   // its key in "core"; its value is the number
     std::uint32_t failures = 0;             // stores that failed since the last that worked
     bool backing_off_logged = false;        // and that it is tried less often, once
 };
@@ -31,8 +30,6 @@ struct SettingKeeper {
 extern SettingKeeper volume_keeper;
 // 1 shuffled, 0 the scan's order.
 extern SettingKeeper shuffle_keeper;
-// The crossfade, in milliseconds.
-extern SettingKeeper crossfade_keeper;
 
 // Stores `value` when it differs from the one stored and the last try is
 // long enough ago, or `at_once`. A store that fails (a read-only file, an

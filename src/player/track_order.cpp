@@ -162,21 +162,6 @@ std::optional<std::uint32_t> next_allowed_position(FlowState flow) {
     return last_given;
 }
 
-std::optional<std::uint32_t> peek_next_allowed_position(FlowState flow) {
-    const std::vector<std::uint32_t> order_then = order;
-    const std::uint32_t position_then = position;
-    const std::uint32_t last_given_then = last_given;
-    const std::optional<FlowState> picked_in_then = picked_in;
-    const ShuffleRandom random_then = shuffle_random;
-    const auto next = next_allowed_position(flow);
-    order = order_then;
-    position = position_then;
-    last_given = last_given_then;
-    picked_in = picked_in_then;
-    shuffle_random = random_then;
-    return next;
-}
-
 void set_shuffled(bool shuffle) {
     if (shuffle == shuffled) {
         return;

@@ -9,7 +9,6 @@
 //   set_shuffled(false);                              // the player's choice: the scan's order
 //   pick_in_order(track, flow);                       // the player picked a track
 //   note_current_track(track);                        // Previous gave one from the history
-//   if (auto next = peek_next_allowed_position(flow)) ... // the one that comes next, nothing moved
 //
 // Every order is walked whole, its first entry included, so each allowed
 // track plays once before any plays again; shuffled, a track the flow state
@@ -96,12 +95,6 @@ void note_current_track(std::uint32_t track);
 // is passed over for now (it plays later in the order) unless it is the only
 // one allowed.
 std::optional<std::uint32_t> next_allowed_position(FlowState flow);
-
-// What next_allowed_position(flow) would give now, with the order left as it
-// was: the very track that call gives while nothing changes in between, a
-// reshuffle at the order's end included (it draws from a copy of the random
-// engine).
-std::optional<std::uint32_t> peek_next_allowed_position(FlowState flow);
 
 // Whether the current track carries the tag that `flow` cuts; false before
 // the first request, and for a picked track while the flow state is still

@@ -14,7 +14,6 @@
 #include "overlay/render_hooks.h"
 #include "overlay/render_watch.h"
 #include "overlay/shown_names.h"
-#include "player/loudness_store.h"
 #include "player/player.h"
 #include "startup/crash_dump.h"
 #include "startup/game_patches.h"
@@ -120,9 +119,6 @@ static void run_startup_steps(void*) {
     load_configuration();
     player.volume.store(core_settings.volume);
     player.shuffle.store(core_settings.shuffle);
-    player.crossfade_ms.store(core_settings.crossfade_ms);
-    player.level = core_settings.level;
-    player.loudness_file = module_folder() + LOUDNESS_FILE_NAME;
     report_step_done("configuration");
     // From here on hooks jump into this library (the kit turns each render
     // hook on as it binds it): it must stay loaded.

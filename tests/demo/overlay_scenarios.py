@@ -131,7 +131,7 @@ def control_window_drives_music(build, folder):
         package FrontEnd.fng
         flow 3
         wait until sound
-        wait until captured 1500 ms  # the first track's fade in, then its level, which Skip must keep
+        wait until captured 1500 ms  # the first track's fade in, then its level
         press F11
         wait until drawn 795 5     # the menu bar
         click 36 10                # Actions
@@ -142,7 +142,7 @@ def control_window_drives_music(build, folder):
         screenshot after-skip.png
         wait until captured 1200 ms  # the new track's fade in, then its level
         drag 89 53 130 53          # the volume slider, from its grab past its end
-        wait until sound 2500      # 25 to 100 makes it about 4 times louder (800 to 3200)
+        wait until sound 6000      # 25 to 100 makes it about 4 times louder
         wait until captured 600 ms
         mouse 104 10               # Playlist, taking over from the open Actions
         wait until clear 29 77     # Actions closed

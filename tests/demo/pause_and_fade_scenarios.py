@@ -30,16 +30,15 @@ VK_MEDIA_NEXT_TRACK = 0xB0
 VK_MEDIA_STOP = 0xB2
 
 
-def make_music(folder, tracks, core=""):
-    """Tone files longer than any run: no track ends by itself; more lines of
-    "core" where the tracks have tags."""
+def make_music(folder, tracks):
+    """Tone files longer than any run: no track ends by itself."""
     for name, (tone, tag) in tracks.items():
         path = os.path.join(folder, "Music", name + ".wav")
         os.makedirs(os.path.dirname(path), exist_ok=True)
         make_tone(path, 180, tone)
     if any(tag for tone, tag in tracks.values()):
         with open(os.path.join(folder, "zyn.x86.ini"), "w") as ini:
-            ini.write(f'[core]\nplaylist = "Music"\n{core}\n[trax]\n')
+            ini.write('[core]\nplaylist = "Music"\n\n[trax]\n')
             for name, (tone, tag) in tracks.items():
                 ini.write(f'{name}.wav = "{tag or "ALL"}"\n')
 
@@ -170,11 +169,6 @@ def pause_and_media_keys_in_universal_mode(build, folder):
     press once, with a fade at every stop and start. Keys and commands not
     acted on reach the game."""
     make_music(folder, UNIVERSAL_TRACKS)
-    # Tracks as they are: a Skip a second after the last one reaches a track
-    # not measured yet, whose start waits for its measurement (the level
-    # scenarios hear that), and the gaps here are the keys' alone.
-    with open(os.path.join(folder, "zyn.x86.ini"), "w") as ini:
-        ini.write('[core]\nplaylist = "Music"\nlevel = "off"\n')
     capture = os.path.join(folder, "audio.raw")
     x, y = PAUSE_BUTTON
     run = run_host(build, folder, f"""
@@ -267,11 +261,10 @@ def pause_outlasts_packages_in_game_1(build, folder):
 CUT_TRACKS = {"Front End - Theme": (440, "FE"), "In Game - Race": (660, "IG")}
 
 
-def fades_at_a_cut_in_game_1(build, folder, core=""):
+def fades_at_a_cut_in_game_1(build, folder):
     """The game's flow state cuts a front-end track in the race: it fades out,
-    and the race's track, measured while the menus' one played, follows the
-    fade at once, fading in."""
-    make_music(folder, CUT_TRACKS, core)
+    and the race's track follows the fade, fading in."""
+    make_music(folder, CUT_TRACKS)
     capture = os.path.join(folder, "audio.raw")
     run = run_host(build, folder, """
         wait 1 frames
@@ -280,7 +273,6 @@ def fades_at_a_cut_in_game_1(build, folder, core=""):
         flow 3
         wait until tone 440
         wait until captured 1000 ms
-        wait until file zyn.x86.loudness In Game - Race
         flow 6                     # the race
         wait until tone 660
         wait until captured 1000 ms
@@ -292,19 +284,10 @@ def fades_at_a_cut_in_game_1(build, folder, core=""):
     tones = [round(tone) for _, _, tone, _ in runs]
     check(len(runs) == 2 and same_tone(tones[0], 440) and same_tone(tones[1], 660),
           f"heard {tones}, not the front end's track and then the race's", run)
-    gap = silences(runs)[0]
-    check(gap < 0.5, f"a silence of {gap:.2f} s between the fade out and the fade in", run)
-
-
-
-def fades_at_a_cut_in_game_1_with_a_crossfade_set(build, folder):
-    """A crossfade is for one track flowing into the next: the cut fades out
-    and in all the same."""
-    fades_at_a_cut_in_game_1(build, folder, 'crossfade = "3"\n')
 
 
 SCENARIOS = [pause_and_media_keys_in_universal_mode, pause_outlasts_packages_in_game_1,
-             fades_at_a_cut_in_game_1, fades_at_a_cut_in_game_1_with_a_crossfade_set]
+             fades_at_a_cut_in_game_1]
 
 if __name__ == "__main__":
     sys.exit(run_scenarios(SCENARIOS))

@@ -16,9 +16,8 @@ import shutil
 import sys
 import time
 
-from scenario_support import (FONT_FILES, SOUND_LEVEL, captured_sound, check, frequency, loud_part,
-                              loudness, make_tone, run_host, run_scenarios, steady_tones,
-                              tone_stretches)
+from scenario_support import (FONT_FILES, captured_sound, check, frequency, loud_part, loudness,
+                              make_tone, run_host, run_scenarios, steady_tones, tone_stretches)
 from sound_capture import read_stream, stream_files
 
 TRACKS = {330: "Low", 495: "Mid - Tone", 660: "Band - High Tone"}
@@ -41,7 +40,7 @@ def first_sound_at(capture):
     """Seconds from the start of the audio output to the first sound, or None."""
     samples = captured_sound(capture)
     for start in range(0, len(samples) - 441, 441):
-        if loudness(samples[start:start + 441]) > SOUND_LEVEL:
+        if loudness(samples[start:start + 441]) > 1000:
             return start / 44100
     return None
 

@@ -210,12 +210,7 @@ def frequency(samples):
     return (len(crossings) - 1) * 44100 / (crossings[-1] - crossings[0])
 
 
-# A tone heard at the player's level (-18 LUFS) and its first volume (25)
-# has an RMS of about 800; silence, and what the end of a fade leaves, less.
-SOUND_LEVEL = 300
-
-
-def loud_part(samples, threshold=SOUND_LEVEL):
+def loud_part(samples, threshold=1000):
     """The samples of the 10 ms blocks that are not silent."""
     out = array.array("h")
     for start in range(0, len(samples) - 441, 441):

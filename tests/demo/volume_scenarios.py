@@ -71,7 +71,7 @@ def volume_outlives_the_game(build, folder):
     make_game(folder)
     ini = os.path.join(folder, "zyn.x86.ini")
     run, first = play(build, folder, START + SLIDE_TO_100 + """
-        wait until sound 2500      # 25 to 100 makes it about 4 times louder (800 to 3200)
+        wait until sound 6000      # 25 to 100 makes it about 4 times louder
         wait until file zyn.x86.ini volume = "100"
     """)
     written = read(ini)
@@ -106,7 +106,7 @@ def bad_volume_gives_25_and_a_read_only_file_stays(build, folder):
         if read_only:
             os.chmod(ini, stat.S_IRUSR | stat.S_IRGRP | stat.S_IROTH)
             script = START + SLIDE_TO_100 + """
-                wait until sound 2500
+                wait until sound 6000
                 wait until file zyn.x86.log Volume not stored
             """
         else:

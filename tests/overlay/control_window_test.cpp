@@ -344,33 +344,6 @@ TEST_F(ControlWindowTest, TheSliderSetsThePlayersVolumeAsItMoves) {
     test::run_overlay_frame();
 }
 
-// The crossfade in whole seconds, from none to 10; the player keeps it.
-TEST_F(ControlWindowTest, TheCrossfadeSliderSetsThePlayersCrossfadeInSeconds) {
-    player.crossfade_ms.store(0);
-    show();
-    const ImDrawData& menu = open_menu("Actions");
-    const auto label = test::find_on_screen(menu, "Crossfade:");
-    const auto slider = test::find_on_screen(menu, "0 s");
-    ASSERT_TRUE(label && slider);
-    EXPECT_GT(slider->min.x, label->max.x);
-
-    ImGuiIO& io = ImGui::GetIO();
-    io.MousePos = slider->center();
-    io.MouseDown[0] = true;
-    test::run_overlay_frame();  // a click in the middle: about half
-    EXPECT_NEAR(player.crossfade_ms.load(), 5000, 1000);
-    EXPECT_EQ(player.crossfade_ms.load() % 1000, 0);
-    io.MousePos.x += 200;
-    test::run_overlay_frame();
-    EXPECT_EQ(player.crossfade_ms.load(), MAX_CROSSFADE_MS);
-    EXPECT_TRUE(test::find_on_screen(test::run_overlay_frame(), "10 s"));
-    io.MousePos.x -= 400;
-    test::run_overlay_frame();
-    EXPECT_EQ(player.crossfade_ms.load(), 0);
-    io.MouseDown[0] = false;
-    test::run_overlay_frame();
-}
-
 TEST_F(ControlWindowTest, SkipAsksThePlayerForTheNextTrackOncePerClick) {
     {
         std::lock_guard text(player.text_lock);

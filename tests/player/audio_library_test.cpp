@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -12,9 +10,7 @@
 #include "config/music_scan.h"
 #include "player/audio_library.h"
 #include "player/audio_test_support.h"
-#include "player/decode_ahead.h"
 #include "player/music_decoder.h"
-#include "player/music_file.h"
 #include "startup/text_encoding.h"
 #include "support/file_system_stand_in.h"
 #include "support/test_support.h"
@@ -87,32 +83,6 @@ TEST_F(AudioLibraryTest, GivesTheTagsOfEveryFormatThatCarriesThem) {
     EXPECT_TRUE(BASS_StreamFree(untagged));
 }
 
-// The loudness tags as written, each way they are written: ReplayGain in
-// ID3v2 user text frames (UTF-8 in an MP3 file beside a comment frame, UTF-16
-// in a WAV file's ID3 chunk), in an APE tag, in Vorbis comments; R128 in Opus.
-TEST_F(AudioLibraryTest, TheDecodersGiveTheLoudnessTagsOfEveryFormatThatCarriesThem) {
-    const struct {
-        const char* file;
-        const char* gain;
-        const char* peak;
-        const char* r128;
-    } cases[] = {
-        {"gain_id3.mp3", "-7.50 dB", "0.501", ""},  {"gain_ape.mp3", "-7.50 dB", "0.501", ""},
-        {"gain_id3_utf16.wav", "-7.50 dB", "0.501", ""}, {"gain.ogg", "-7.50 dB", "0.501", ""},
-        {"gain.flac", "-7.50 dB", "0.501", ""},      {"gain.opus", "", "", "-1024"},
-        {"tagged.mp3", "", "", ""},
-    };
-    for (const auto& c : cases) {
-        const std::string path = (test::audio_folder() / c.file).string();
-        OpenedMusic music = open_music(open_music_file(wide_from_utf8(path).c_str()), path);
-        ASSERT_NE(music.music, nullptr) << c.file;
-        EXPECT_STREQ(Mix_GetMusicLoudnessTag(music.music, "REPLAYGAIN_TRACK_GAIN"), c.gain) << c.file;
-        EXPECT_STREQ(Mix_GetMusicLoudnessTag(music.music, "replaygain_track_peak"), c.peak) << c.file;
-        EXPECT_STREQ(Mix_GetMusicLoudnessTag(music.music, "R128_TRACK_GAIN"), c.r128) << c.file;
-        free_music(music);
-    }
-}
-
 // Any name, by its wide path; and while it plays a tag editor may rewrite the
 // file, and the player may delete it.
 TEST_F(AudioLibraryTest, OpensFilesOfAnyNameAndSharesThemWhileTheyPlay) {
@@ -179,120 +149,21 @@ TEST_F(AudioLibraryTest, AStreamIsActiveUntilItsEndAndHeldWhileTheOutputIs) {
     EXPECT_TRUE(BASS_StreamFree(stream));
 }
 
-bool wait_for_activity(AudioHandle stream, std::uint32_t activity, DWORD timeout_ms = 10000) {
-    return test::wait_until([&] { return BASS_ChannelIsActive(stream) == activity; }, timeout_ms);
-}
-
-// Streams sound together, each at its own gain and volume, in floating
-// point: a gain above 1 raises a quiet stream beyond what 16-bit samples
-// would hold before the volume lowers it, and the gain stays in its bounds.
-TEST(AudioLibrary, StreamsSoundTogetherEachAtItsGainAndVolume) {
-    test::PipeOutput output(true, true, true);
-    ASSERT_TRUE(BASS_Init(-1, 44100, 0, nullptr, nullptr));
+TEST_F(AudioLibraryTest, PlayingASecondStreamStopsTheFirst) {
     test::TempFolder folder;
-    test::write_tone_wav(folder.path / "quiet.wav", 2, 440, 44100, 0.1);
-    test::write_tone_wav(folder.path / "loud.wav", 2, 660, 44100, 0.4);
-    const AudioHandle quiet = open_stream(folder.path / "quiet.wav");
-    const AudioHandle loud = open_stream(folder.path / "loud.wav");
-    ASSERT_TRUE(quiet != 0 && loud != 0);
-    // 24 is taken as the most, 16: 1.6 of full scale, and 0.8 at half volume.
-    EXPECT_TRUE(BASS_ChannelSetAttribute(quiet, BASS_ATTRIB_GAIN, 24));
-    EXPECT_TRUE(BASS_ChannelSetAttribute(quiet, BASS_ATTRIB_VOL, 0.5f));
-    EXPECT_TRUE(BASS_ChannelSetAttribute(loud, BASS_ATTRIB_GAIN, 0.25f));
-    ASSERT_TRUE(BASS_ChannelPlay(quiet, FALSE) && BASS_ChannelPlay(loud, FALSE));
-    ASSERT_TRUE(wait_for_activity(quiet, BASS_ACTIVE_STOPPED) && wait_for_activity(loud, BASS_ACTIVE_STOPPED));
-    const std::vector<std::int16_t> heard = output.left();
-    const std::size_t middle = test::sounding_of(heard).first + 44100 / 2;
-    EXPECT_NEAR(test::amplitude_at(heard, middle, 22050, 440), 0.1 * 16 * 0.5, 0.01);
-    EXPECT_NEAR(test::amplitude_at(heard, middle, 22050, 660), 0.4 * 0.25, 0.01);
-    float gain = 0;
-    EXPECT_TRUE(BASS_ChannelGetAttribute(quiet, BASS_ATTRIB_GAIN, &gain));
-    EXPECT_EQ(gain, MAX_STREAM_GAIN);
-    EXPECT_TRUE(BASS_ChannelSetAttribute(loud, BASS_ATTRIB_GAIN, std::nanf("")));
-    EXPECT_TRUE(BASS_ChannelGetAttribute(loud, BASS_ATTRIB_GAIN, &gain));
-    EXPECT_EQ(gain, 1.0f);
-    EXPECT_TRUE(BASS_StreamFree(quiet) && BASS_StreamFree(loud));
-    EXPECT_FALSE(BASS_ChannelSetAttribute(quiet, BASS_ATTRIB_GAIN, 1));
-}
-
-// A stream that follows another waits, then starts at the frame after the
-// other's last one: no frame lost between them, none added. Its end is known
-// once it is decoded to the end; before that, from what the file declares.
-TEST(AudioLibrary, AStreamThatFollowsStartsRightAfterTheOthersLastFrame) {
-    test::PipeOutput output(true, true, true);
-    ASSERT_TRUE(BASS_Init(-1, 44100, 0, nullptr, nullptr));
-    test::TempFolder folder;
-    test::write_tone_wav(folder.path / "first.wav", 0.75, 440);
-    test::write_tone_wav(folder.path / "second.wav", 0.75, 660);
-    test::write_tone_wav(folder.path / "long.wav", 60, 550);
-    const AudioHandle first = open_stream(folder.path / "first.wav");
-    const AudioHandle second = open_stream(folder.path / "second.wav");
-    const AudioHandle long_one = open_stream(folder.path / "long.wav");
-    const StreamTimeLeft declared = audio_stream_time_left(long_one);
-    EXPECT_NEAR(declared.seconds, 60, 0.01);
-    EXPECT_FALSE(declared.exact);
-    EXPECT_TRUE(BASS_StreamFree(long_one));
-    EXPECT_FALSE(audio_stream_follow(first, first, 0));
-    ASSERT_TRUE(test::wait_until([&] { return audio_stream_time_left(first).exact; }, 5000));
-    EXPECT_NEAR(audio_stream_time_left(first).seconds, 0.75, 0.01);
-    // Followed as the player follows a track: once it plays (a follower of
-    // a stream that does not sound starts at once).
-    ASSERT_TRUE(BASS_ChannelPlay(first, FALSE));
-    ASSERT_TRUE(audio_stream_follow(first, second, 0));
-    EXPECT_EQ(BASS_ChannelIsActive(second), BASS_ACTIVE_WAITING);
-    ASSERT_TRUE(wait_for_activity(second, BASS_ACTIVE_PLAYING));
-    EXPECT_FALSE(audio_stream_follow(first, second, 0));  // it sounds already
-    ASSERT_TRUE(wait_for_activity(second, BASS_ACTIVE_STOPPED));
-    EXPECT_EQ(BASS_ChannelIsActive(first), BASS_ACTIVE_STOPPED);
-    ASSERT_TRUE(test::wait_for_sound_end(output));
-    const test::Sounding heard = test::sounding_of(output.left());
-    EXPECT_LE(heard.longest_quiet, 4u);  // a zero crossing, no gap
-    EXPECT_NEAR(static_cast<double>(heard.last - heard.first), 1.5 * 44100, 20);
-    EXPECT_TRUE(BASS_StreamFree(first) && BASS_StreamFree(second));
-
-    // Freed while it waits, it lets go of the wait.
-    const AudioHandle leader = open_stream(folder.path / "first.wav");
-    const AudioHandle follower = open_stream(folder.path / "second.wav");
-    ASSERT_TRUE(audio_stream_follow(leader, follower, 0));
-    EXPECT_TRUE(BASS_StreamFree(follower));
-    EXPECT_EQ(BASS_ChannelIsActive(follower), BASS_ACTIVE_STOPPED);
-    EXPECT_TRUE(BASS_StreamFree(leader));
-    EXPECT_EQ(audio_stream_count(), 0u);
-}
-
-// With an overlap the follower starts that long before the other's end, and
-// both slide over it equal-power: their summed power stays that of either.
-TEST(AudioLibrary, AFollowerWithAnOverlapCrossfadesEqualPower) {
-    test::PipeOutput output(true, true, true);
-    ASSERT_TRUE(BASS_Init(-1, 44100, 0, nullptr, nullptr));
-    test::TempFolder folder;
-    test::write_tone_wav(folder.path / "first.wav", 2.5, 440);
-    test::write_tone_wav(folder.path / "second.wav", 2.5, 660);
-    const AudioHandle first = open_stream(folder.path / "first.wav");
-    const AudioHandle second = open_stream(folder.path / "second.wav");
-    ASSERT_TRUE(audio_stream_follow(first, second, 1000));
-    ASSERT_TRUE(BASS_ChannelPlay(first, FALSE));
-    ASSERT_TRUE(wait_for_activity(second, BASS_ACTIVE_PLAYING));
-    ASSERT_TRUE(wait_for_activity(second, BASS_ACTIVE_STOPPED));
-    ASSERT_TRUE(test::wait_for_sound_end(output));
-    const std::vector<std::int16_t> heard = output.left();
-    const test::Sounding sounding = test::sounding_of(heard);
-    EXPECT_NEAR(static_cast<double>(sounding.last - sounding.first), 4 * 44100, 20);
-    constexpr std::size_t BLOCK = 882;  // 20 ms
-    double together = 0, least = 2, most = 0;
-    for (std::size_t at = sounding.first; at + BLOCK < sounding.last; at += BLOCK) {
-        const double low = test::amplitude_at(heard, at, BLOCK, 440) / 0.5;
-        const double high = test::amplitude_at(heard, at, BLOCK, 660) / 0.5;
-        if (low > 0.02 && high > 0.02) {
-            together += BLOCK / 44100.0;
-            least = std::min(least, low * low + high * high);
-            most = std::max(most, low * low + high * high);
-        }
-    }
-    EXPECT_NEAR(together, 1.0, 0.05);
-    EXPECT_GT(least, 0.9);
-    EXPECT_LT(most, 1.1);
-    EXPECT_TRUE(BASS_StreamFree(first) && BASS_StreamFree(second));
+    test::write_tone_wav(folder.path / "a.wav", 2);
+    test::write_tone_wav(folder.path / "b.wav", 2);
+    const AudioHandle a = open_stream(folder.path / "a.wav");
+    const AudioHandle b = open_stream(folder.path / "b.wav");
+    ASSERT_TRUE(a != 0 && b != 0 && a != b);
+    EXPECT_TRUE(BASS_ChannelPlay(a, FALSE));
+    EXPECT_TRUE(BASS_ChannelPlay(a, FALSE));  // already playing: goes on
+    EXPECT_TRUE(BASS_ChannelPlay(b, FALSE));
+    EXPECT_EQ(BASS_ChannelIsActive(a), BASS_ACTIVE_STOPPED);
+    EXPECT_EQ(BASS_ChannelIsActive(b), BASS_ACTIVE_PLAYING);
+    EXPECT_TRUE(BASS_StreamFree(a));
+    EXPECT_EQ(BASS_ChannelIsActive(b), BASS_ACTIVE_PLAYING);
+    EXPECT_TRUE(BASS_StreamFree(b));
 }
 
 float volume_of(AudioHandle stream) {
@@ -616,63 +487,30 @@ TEST_F(AudioLibraryTest, ADecoderReadsItsFileTwiceAtMost) {
     free_music(music);
 }
 
-// A music whose decoding goes on while its file no longer advances (its
-// reader sent back over the first second, as a decoder caught in a loop goes
-// back) ends once it has decoded half a minute more: the decoded frames
-// count, as its decoder thread decodes them. Until then it does not end.
-TEST_F(AudioLibraryTest, AMusicWhoseFileNoLongerAdvancesEndsHalfAMinuteOfDecodingLater) {
+// A stream looped for ever goes back over its file: from the end of the first
+// pass the file no longer advances, and half a minute of sound later it runs
+// away. Until then it does not. The output is held and the test mixes the
+// music itself.
+TEST_F(AudioLibraryTest, AStreamWhoseFileNoLongerAdvancesRunsAway) {
+    constexpr double TONE_SECONDS = 30;
     test::TempFolder folder;
-    test::write_tone_wav(folder.path / "tone.wav", 60);
+    test::write_tone_wav(folder.path / "tone.wav", TONE_SECONDS);
     const std::string path = (folder.path / "tone.wav").string();
-    MusicDecoder decoder;
-    decoder.music = open_music(SDL_RWFromFile(path.c_str(), "rb"), path);
-    ASSERT_NE(decoder.music.music, nullptr);
-    std::vector<Sint16> frames(DECODE_CHUNK_FRAMES * DECODED_CHANNELS);
-    constexpr Sint64 SECOND_OF_BYTES = 44100 * BYTES_PER_FRAME;
-    while (!decoder.ended && decoder.frames_decoded < 44100 * 120) {
-        decode_frames(decoder, frames.data(), DECODE_CHUNK_FRAMES);
-        if (SDL_RWtell(decoder.music.reader) > 44 + SECOND_OF_BYTES) {
-            SDL_RWseek(decoder.music.reader, 44, RW_SEEK_SET);
-        }
+    OpenedMusic music = open_music(SDL_RWFromFile(path.c_str(), "rb"), path);
+    ASSERT_NE(music.music, nullptr);
+    ASSERT_TRUE(BASS_Pause());
+    ASSERT_EQ(Mix_PlayMusic(music.music, -1), 0);
+    begin_sounding(music);
+    ProgressWatch watch;
+    std::vector<Uint8> period(PERIOD_FRAMES * BYTES_PER_FRAME);
+    std::uint64_t frames = 0;
+    while (!runs_away(music, watch, frames, 44100) && Mix_PlayingMusic() && frames < 44100 * 600) {
+        music_mixer(nullptr, period.data(), static_cast<int>(period.size()));
+        frames += PERIOD_FRAMES;
     }
-    EXPECT_TRUE(decoder.ran_away);
-    EXPECT_NEAR(static_cast<double>(decoder.frames_decoded) / 44100, 1 + MAX_SECONDS_WITHOUT_PROGRESS,
+    EXPECT_NEAR(static_cast<double>(frames) / 44100, TONE_SECONDS + MAX_SECONDS_WITHOUT_PROGRESS,
                 0.5);
-    free_music(decoder.music);
-}
-
-// The reads of music files wait while `reads_held` is set.
-std::atomic<bool> reads_held{false};
-const HANDLE reads_released = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-void held_read(HANDLE) {
-    if (reads_held.load()) {
-        WaitForSingleObject(reads_released, INFINITE);
-    }
-}
-
-// While a read of its file does not return (a disk waking, a network share
-// gone for a moment), the output goes on with what the stream's thread has
-// decoded ahead, and the calls of the player return.
-TEST(AudioLibrary, TheOutputGoesOnWithWhatIsDecodedWhileAReadHangs) {
-    test::PipeOutput output;
-    ASSERT_TRUE(BASS_Init(-1, 44100, 0, nullptr, nullptr));
-    test::TempFolder folder;
-    test::write_tone_wav(folder.path / "tone.wav", 20);
-    music_file_reading = held_read;
-    const AudioHandle stream = open_stream(folder.path / "tone.wav");
-    ASSERT_TRUE(BASS_ChannelPlay(stream, FALSE));
-    ASSERT_TRUE(test::wait_until([&] { return output.last_loud_frame() > 44100 / 2; }, 5000));
-    reads_held.store(true);
-    const std::uint64_t held_at = output.last_loud_frame();
-    EXPECT_TRUE(test::wait_until(
-        [&] { return output.last_loud_frame() > held_at + 3 * MIN_DECODE_AHEAD_MS * 44100 / 4000; },
-        10000));
-    EXPECT_EQ(BASS_ChannelIsActive(stream), BASS_ACTIVE_PLAYING);
-    EXPECT_TRUE(BASS_ChannelSlideAttribute(stream, BASS_ATTRIB_VOL, 0.5f, 100));
-    EXPECT_TRUE(BASS_StreamFree(stream));
-    reads_held.store(false);
-    SetEvent(reads_released);
-    music_file_reading = nullptr;
+    free_music(music);
 }
 
 // MP3 files that declare far less than they hold, as a read of mpg123's
@@ -687,11 +525,9 @@ struct LongerThanDeclared {
 void PrintTo(const LongerThanDeclared& music, std::ostream* out) { *out << music.file; }
 
 // Each plays to its end, heard as fast as the process can mix it: SDL's disk
-// driver writes into a pipe that the test reads. Mixed that fast, the output
-// runs ahead of the stream's decoder now and then and mixes silence: what
-// counts is how long the music sounds.
+// driver writes into a pipe that the test reads.
 struct MusicLongerThanItDeclares : ::testing::TestWithParam<LongerThanDeclared> {
-    test::PipeOutput output{true, false, true};
+    test::PipeOutput output{true, false};
     void SetUp() override { ASSERT_TRUE(BASS_Init(-1, 44100, 0, nullptr, nullptr)); }
 };
 
@@ -705,11 +541,12 @@ TEST_P(MusicLongerThanItDeclares, PlaysToItsEnd) {
     free_music(music);
 
     const AudioHandle stream = open_stream(file);
+    const std::uint64_t start = output.frames();
     ASSERT_TRUE(BASS_ChannelPlay(stream, FALSE));
     EXPECT_TRUE(test::wait_until(
         [&] { return BASS_ChannelIsActive(stream) == BASS_ACTIVE_STOPPED; }, 120000));
     EXPECT_TRUE(BASS_StreamFree(stream));
-    const double heard = test::seconds_sounding(output.left());
+    const double heard = static_cast<double>(output.last_loud_frame() - start) / 44100;
     EXPECT_NEAR(heard, GetParam().seconds, 1.0);
 }
 

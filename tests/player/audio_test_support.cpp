@@ -1,10 +1,8 @@
 #include "player/audio_test_support.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
-#include <mutex>
 #include <sstream>
 
 #include "support/test_support.h"
@@ -25,7 +23,7 @@ void put32(std::string& out, std::uint32_t value) {
 }  // namespace
 
 void write_tone_wav(const std::filesystem::path& file, double seconds, double frequency,
-                    int rate, double amplitude) {
+                    int rate) {
     const auto frames = static_cast<std::uint32_t>(seconds * rate);
     const std::uint32_t data_bytes = frames * 4;
     std::string out = "RIFF";
@@ -42,58 +40,11 @@ void write_tone_wav(const std::filesystem::path& file, double seconds, double fr
     put32(out, data_bytes);
     for (std::uint32_t i = 0; i < frames; ++i) {
         const auto sample = static_cast<std::int16_t>(
-            32766 * amplitude * std::sin(2 * 3.14159265358979 * frequency * i / rate));
+            16383 * std::sin(2 * 3.14159265358979 * frequency * i / rate));
         put16(out, static_cast<std::uint16_t>(sample));
         put16(out, static_cast<std::uint16_t>(sample));
     }
     write_file(file, out);
-}
-
-double amplitude_at(const std::vector<std::int16_t>& samples, std::size_t from, std::size_t count,
-                    double frequency) {
-    constexpr double PI = 3.14159265358979;
-    const double coefficient = 2 * std::cos(2 * PI * frequency / 44100);
-    double before = 0, earlier = 0;
-    for (std::size_t i = 0; i < count && from + i < samples.size(); ++i) {
-        const double window = 0.5 - 0.5 * std::cos(2 * PI * static_cast<double>(i) / static_cast<double>(count - 1));
-        const double now = samples[from + i] * window + coefficient * before - earlier;
-        earlier = before;
-        before = now;
-    }
-    const double power = before * before + earlier * earlier - coefficient * before * earlier;
-    return 4 * std::sqrt(std::max(power, 0.0)) / static_cast<double>(count) / 32767;
-}
-
-Sounding sounding_of(const std::vector<std::int16_t>& samples) {
-    Sounding heard;
-    bool begun = false;
-    std::size_t previous = 0;
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-        if (std::abs(samples[i]) > 200) {
-            if (begun) {
-                heard.longest_quiet = std::max(heard.longest_quiet, i - previous - 1);
-            } else {
-                heard.first = i;
-                begun = true;
-            }
-            previous = heard.last = i;
-        }
-    }
-    return heard;
-}
-
-double seconds_sounding(const std::vector<std::int16_t>& samples) {
-    constexpr std::size_t MILLISECOND = 44;
-    std::size_t sounding = 0, quiet = 0;
-    for (const std::int16_t sample : samples) {
-        if (std::abs(sample) > 200) {
-            sounding += quiet < MILLISECOND ? quiet + 1 : 1;  // a zero crossing's quiet samples count
-            quiet = 0;
-        } else {
-            ++quiet;
-        }
-    }
-    return static_cast<double>(sounding) / 44100;
 }
 
 std::filesystem::path audio_folder() { return ZYN_TEST_AUDIO_DIR; }
@@ -122,18 +73,15 @@ HANDLE make_pipe_instance(const std::string& name) {
 struct PipeOutput::Served {
     std::string name;
     std::atomic<bool> present;
-    bool keep = false;
     HANDLE pipe = INVALID_HANDLE_VALUE;
     HANDLE given_back = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     std::atomic<std::uint64_t> frames{0};
     std::atomic<std::uint64_t> last_loud{0};
-    mutable std::mutex lock{};  // the samples
-    std::vector<std::int16_t> samples{};  // interleaved, with `keep`
 };
 
-PipeOutput::PipeOutput(bool present, bool paced, bool keep)
+PipeOutput::PipeOutput(bool present, bool paced)
     : served_(new Served{"\\\\.\\pipe\\zyn-test-output-" + std::to_string(GetCurrentProcessId()),
-                         present, keep}) {
+                         present}) {
     SetEnvironmentVariableA("SDL_AUDIODRIVER", "disk");
     SetEnvironmentVariableA("SDL_DISKAUDIOFILE", served_->name.c_str());
     // The driver reads its delay after its file's name into the same buffer
@@ -155,28 +103,6 @@ void PipeOutput::give_back() {
 std::uint64_t PipeOutput::frames() const { return served_->frames.load(); }
 
 std::uint64_t PipeOutput::last_loud_frame() const { return served_->last_loud.load(); }
-
-namespace {
-
-std::vector<std::int16_t> channel_of(const std::vector<std::int16_t>& samples, std::size_t channel) {
-    std::vector<std::int16_t> out;
-    for (std::size_t i = channel; i < samples.size(); i += 2) {
-        out.push_back(samples[i]);
-    }
-    return out;
-}
-
-}  // namespace
-
-std::vector<std::int16_t> PipeOutput::left() const {
-    std::lock_guard guard(served_->lock);
-    return channel_of(served_->samples, 0);
-}
-
-std::vector<std::int16_t> PipeOutput::right() const {
-    std::lock_guard guard(served_->lock);
-    return channel_of(served_->samples, 1);
-}
 
 // One pipe instance at a time: read until the device is taken away, then,
 // once it is given back, a new instance for the next open to find.
@@ -204,10 +130,6 @@ DWORD WINAPI PipeOutput::serve(LPVOID parameter) {
                     served.last_loud.store(first + i / 2);
                     break;
                 }
-            }
-            if (served.keep) {
-                std::lock_guard guard(served.lock);
-                served.samples.insert(served.samples.end(), samples.begin(), samples.begin() + read / 2);
             }
             served.frames.store(first + read / 4);
         }

@@ -87,43 +87,6 @@ wav[4:8] = struct.pack("<I", len(wav) - 8)
 open(path, "wb").write(wav)
 PY
 
-# Loudness tags, outside the manifest, each way they are written: ReplayGain
-# in ID3v2 TXXX frames (UTF-8, beside a comment frame; UTF-16 in a WAV file's
-# ID3 chunk), in an APE tag, in the Vorbis comments of Ogg Vorbis and FLAC;
-# and Opus's R128_TRACK_GAIN.
-gain=(-metadata "REPLAYGAIN_TRACK_GAIN=-7.50 dB" -metadata "REPLAYGAIN_TRACK_PEAK=0.501")
-ffmpeg -loglevel error -y -i tagged.wav "${gain[@]}" -metadata comment="A comment" \
-    -codec:a libmp3lame gain_id3.mp3
-ffmpeg -loglevel error -y -i tagged.wav -id3v2_version 0 -write_xing 0 -codec:a libmp3lame \
-    gain_ape.mp3
-ffmpeg -loglevel error -y -i tagged.wav "${gain[@]}" -codec:a libvorbis gain.ogg
-ffmpeg -loglevel error -y -i tagged.wav "${gain[@]}" -codec:a flac gain.flac
-ffmpeg -loglevel error -y -i tagged.wav -metadata R128_TRACK_GAIN=-1024 -codec:a libopus gain.opus
-cp tagged.wav gain_id3_utf16.wav
-python3 - gain_ape.mp3 gain_id3_utf16.wav <<'PY'
-import struct, sys
-ape_file, wav = sys.argv[1:]
-items = b""
-for key, value in [(b"REPLAYGAIN_TRACK_GAIN", b"-7.50 dB"), (b"REPLAYGAIN_TRACK_PEAK", b"0.501")]:
-    items += struct.pack("<II", len(value), 0) + key + b"\0" + value
-def ape(flags):  # an APEv2 header or footer: with a header, as taggers write it
-    return b"APETAGEX" + struct.pack("<IIII", 2000, len(items) + 32, 2, flags) + b"\0" * 8
-open(ape_file, "ab").write(ape(0xA0000000) + items + ape(0x80000000))
-def utf16(text):
-    return b"\xff\xfe" + text.encode("utf-16-le")
-def synchsafe(n):
-    return bytes([(n >> 21) & 127, (n >> 14) & 127, (n >> 7) & 127, n & 127])
-frames = b""
-for key, value in [("REPLAYGAIN_TRACK_GAIN", "-7.50 dB"), ("REPLAYGAIN_TRACK_PEAK", "0.501")]:
-    data = b"\x01" + utf16(key) + b"\0\0" + utf16(value)
-    frames += b"TXXX" + synchsafe(len(data)) + b"\0\0" + data
-tag = b"ID3\x04\0\0" + synchsafe(len(frames)) + frames
-data = bytearray(open(wav, "rb").read())
-data += b"id3 " + struct.pack("<I", len(tag)) + tag + b"\0" * (len(tag) % 2)
-data[4:8] = struct.pack("<I", len(data) - 8)
-open(wav, "wb").write(data)
-PY
-
 # MP3 files whose declared length is far shorter than what they hold, outside
 # the manifest, mono at 22.05 kHz to decode fast: two files joined into one,
 # the first with its own Info frame (15 s of 440 Hz, then 60 s of 660 Hz),

@@ -1,170 +1,92 @@
-// Prints, for each file, the CPU time of the threads that make its sound, per
-// second of music, the heap memory a stream holds while it sounds, and the
-// CPU time its loudness measurement takes, per second of music.
-//   playback_benchmark <seconds of each file> <file>...
-//
-// The threads are told by the names they carry: SDL's output thread
-// ("SDLAudio..."), which mixes, and decodes too where nothing else does, and
-// any thread of the audio library's own ("ZYN ..."). CPU per second of music
-// is the figure to compare: a busy machine stretches the real time a file
-// takes, not the work it costs. The memory is that of every heap of the
-// process (HeapWalk) with STREAMS streams of the file sounding at once,
-// against none, divided by STREAMS. The measurement decodes the whole file
-// and meters it on the benchmark's own thread, as the loudness worker does.
+// Prints the process's CPU time to decode and play each file, per second of
+// audio and as a fraction of the real time it took: first through a bare
+// SDL_mixer loop, then through our audio library with the player's 128 ms
+// polls, in the same run. Under an emulator the output stalls now and then,
+// so playing takes longer than the audio lasts; CPU per second of audio is
+// the figure to compare.
+//   playback_benchmark <file>...
 #include <windows.h>
-#include <tlhelp32.h>
 
 #define SDL_MAIN_HANDLED
+#include <SDL.h>
+#include <SDL_mixer.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "player/audio_library.h"
-#include "player/decode_ahead.h"
-#include "player/loudness.h"
-#include "player/music_decoder.h"
-#include "player/music_file.h"
-#include "startup/text_encoding.h"
 #include "support/benchmark_clocks.h"
 
 namespace {
 
-constexpr int STREAMS = 4;
-
-using GetThreadDescriptionFunction = HRESULT(WINAPI*)(HANDLE, PWSTR*);
-
-std::string thread_name(HANDLE thread) {
-    static const auto describe = reinterpret_cast<GetThreadDescriptionFunction>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetThreadDescription")));
-    PWSTR name = nullptr;
-    if (describe == nullptr || FAILED(describe(thread, &name)) || name == nullptr) {
-        return "";
-    }
-    std::string narrow;
-    for (const wchar_t* c = name; *c != 0; ++c) {
-        narrow += *c < 128 ? static_cast<char>(*c) : '?';
-    }
-    LocalFree(name);
-    return narrow;
-}
-
-struct ThreadCpu {
-    bool output;  // SDL's, else the audio library's
-    double ms;
+struct Usage {
+    double cpu_ms;
+    double real_ms;
 };
 
-// CPU time of each thread of the process that makes sound, by its id: a
-// stream's decoder thread ends with its music, so the benchmark looks often
-// and keeps what it saw last.
-void note_sound_threads_cpu(std::map<DWORD, ThreadCpu>& cpu) {
-    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-    THREADENTRY32 entry{};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
-        if (entry.th32OwnerProcessID != GetCurrentProcessId()) {
-            continue;
-        }
-        const HANDLE thread = OpenThread(THREAD_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ThreadID);
-        if (thread == nullptr) {
-            continue;
-        }
-        const std::string name = thread_name(thread);
-        if (name.rfind("SDLAudio", 0) == 0 || name.rfind("ZYN", 0) == 0) {
-            cpu[entry.th32ThreadID] = {name.rfind("SDLAudio", 0) == 0, test::thread_cpu_ms(thread)};
-        }
-        CloseHandle(thread);
-    }
-    CloseHandle(snapshot);
-}
-
-std::uint64_t heap_bytes_in_use() {
-    std::vector<HANDLE> heaps(GetProcessHeaps(0, nullptr) + 16);
-    heaps.resize(GetProcessHeaps(static_cast<DWORD>(heaps.size()), heaps.data()));
-    std::uint64_t in_use = 0;
-    for (HANDLE heap : heaps) {
-        if (!HeapLock(heap)) continue;
-        PROCESS_HEAP_ENTRY entry{};
-        while (HeapWalk(heap, &entry)) {
-            if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) in_use += entry.cbData;
-        }
-        HeapUnlock(heap);
-    }
-    return in_use;
-}
-
-// The thread CPU, in ms, to decode the whole file and measure its loudness.
-double measuring_cpu_ms(const std::string& file) {
-    const double start = test::thread_cpu_ms();
-    MusicDecoder decoder;
-    decoder.music = open_music(open_music_file(wide_from_ansi(file).c_str()), file);
-    LoudnessMeter meter(44100);
-    std::vector<Sint16> frames(DECODE_CHUNK_FRAMES * DECODED_CHANNELS);
-    while (!decoder.ended) {
-        meter.add(frames.data(), decode_frames(decoder, frames.data(), DECODE_CHUNK_FRAMES));
-    }
-    meter.result();
-    free_music(decoder.music);
-    return test::thread_cpu_ms() - start;
-}
-
-AudioHandle open_stream(const std::string& file) {
-    return BASS_StreamCreateFile(FALSE, file.c_str(), 0, 0, BASS_STREAM_PRESCAN | BASS_SAMPLE_FLOAT);
+template <typename Play>
+Usage measure(Play play) {
+    const double cpu = test::process_cpu_ms();
+    const DWORD start = GetTickCount();
+    play();
+    return {test::process_cpu_ms() - cpu, static_cast<double>(GetTickCount() - start)};
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     test::print_how_this_ran();
-    if (argc < 3) {
-        std::printf("usage: playback_benchmark <seconds of each file> <file>...\n");
-        return 2;
-    }
-    const double seconds = std::atof(argv[1]);
-    if (!BASS_Init(-1, 44100, 0, nullptr, nullptr)) {
-        std::printf("no audio output\n");
-        return 1;
-    }
-    std::printf("%-26s %12s %12s %12s %14s %12s\n", "file", "output CPU", "ZYN CPU", "both CPU",
-                "heap/stream", "measuring");
-    for (int i = 2; i < argc; ++i) {
-        const std::string file = argv[i];
-        const std::uint64_t heap_before = heap_bytes_in_use();
-        std::vector<AudioHandle> streams;
-        for (int s = 0; s < STREAMS; ++s) {
-            streams.push_back(open_stream(file));
-            BASS_ChannelPlay(streams.back(), FALSE);
-        }
-        Sleep(3000);  // every stream decodes as far ahead as it goes
-        const double heap_per_stream =
-            static_cast<double>(heap_bytes_in_use() - heap_before) / STREAMS;
-        for (const AudioHandle stream : streams) {
-            BASS_StreamFree(stream);
-        }
+    std::vector<std::string> files(argv + 1, argv + argc);
+    std::vector<Usage> bare, ours;
+    std::vector<double> audio_seconds;
 
-        std::map<DWORD, ThreadCpu> before, after;
-        note_sound_threads_cpu(before);
-        const AudioHandle stream = open_stream(file);
-        BASS_ChannelPlay(stream, FALSE);
-        while (BASS_ChannelIsActive(stream) != BASS_ACTIVE_STOPPED) {
-            note_sound_threads_cpu(after);
-            Sleep(20);
-        }
-        BASS_StreamFree(stream);
-        note_sound_threads_cpu(after);
-        double output = 0, ours = 0;
-        for (const auto& [id, cpu] : after) {
-            const auto then = before.find(id);
-            const double used = cpu.ms - (then != before.end() ? then->second.ms : 0.0);
-            (cpu.output ? output : ours) += used;
-        }
-        const double measuring = measuring_cpu_ms(file);
-        const auto name = file.substr(file.find_last_of("\\/") + 1);
-        std::printf("%-26s %9.2f%% %11.2f%% %11.2f%% %11.0f KB %11.2f%%\n", name.c_str(),
-                    output / 10 / seconds, ours / 10 / seconds, (output + ours) / 10 / seconds,
-                    heap_per_stream / 1024, measuring / 10 / seconds);
+    SDL_SetMainReady();
+    SDL_InitSubSystem(SDL_INIT_AUDIO);
+    Mix_Init(MIX_INIT_MP3 | MIX_INIT_OGG);
+    Mix_OpenAudioDevice(44100, AUDIO_S16SYS, 2, 2048, nullptr, 0);
+    for (const auto& file : files) {
+        bare.push_back(measure([&] {
+            SDL_RWops* source = SDL_RWFromFile(file.c_str(), "rb");
+            Mix_Music* music = Mix_LoadMUSType_RW(source, MUS_NONE, SDL_TRUE);
+            if (music == nullptr) {
+                // MPEG layers I and II are only found by asking for MP3.
+                music = Mix_LoadMUSType_RW(SDL_RWFromFile(file.c_str(), "rb"), MUS_MP3, SDL_TRUE);
+            }
+            audio_seconds.push_back(Mix_MusicDuration(music));
+            Mix_PlayMusic(music, 1);
+            while (Mix_PlayingMusic()) {
+                Sleep(128);
+            }
+            Mix_FreeMusic(music);
+        }));
+    }
+    Mix_CloseAudio();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+
+    BASS_Init(-1, 44100, 0, nullptr, nullptr);
+    for (const auto& file : files) {
+        ours.push_back(measure([&] {
+            const AudioHandle stream = BASS_StreamCreateFile(FALSE, file.c_str(), 0, 0, 0x20100);
+            BASS_ChannelPlay(stream, FALSE);
+            while (BASS_ChannelIsActive(stream) != BASS_ACTIVE_STOPPED) {
+                Sleep(128);
+            }
+            BASS_StreamFree(stream);
+        }));
+    }
+
+    std::printf("%-26s %6s %15s %15s %15s %15s %9s\n", "file", "audio", "bare real",
+                "ours real", "bare CPU/audio", "ours CPU/audio", "ours/bare");
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const auto name = files[i].substr(files[i].find_last_of("\\/") + 1);
+        const double bare_cost = bare[i].cpu_ms / 1000 / audio_seconds[i];
+        const double our_cost = ours[i].cpu_ms / 1000 / audio_seconds[i];
+        std::printf("%-26s %5.1fs %7.1fs %5.1f%% %7.1fs %5.1f%% %14.2f%% %14.2f%% %9.3f\n",
+                    name.c_str(), audio_seconds[i], bare[i].real_ms / 1000,
+                    100 * bare[i].cpu_ms / bare[i].real_ms, ours[i].real_ms / 1000,
+                    100 * ours[i].cpu_ms / ours[i].real_ms, 100 * bare_cost, 100 * our_cost,
+                    our_cost / bare_cost);
     }
     std::fflush(stdout);
     TerminateProcess(GetCurrentProcess(), 0);

@@ -236,9 +236,6 @@ int main(int argc, char** argv) {
         return 100;
     }
     const std::string scenario = argv[1];
-    // Tracks as they are, each started at once: what is checked is when
-    // they start and stop, and at what level against their files.
-    player.level.reset();
     game_id = HOSTED_GAME;
     hold_music_at_start = true;  // as the start-up sets it once the package hook is in place
     playlist.folder = argv[2];

@@ -109,9 +109,6 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string scenario = argv[1];
-    // Tracks as they are: the capture's check compares their levels with
-    // their files'. The radio scenarios hear the level.
-    player.level.reset();
     if (scenario != "pause" && !BASS_Init(-1, 44100, 0, nullptr, nullptr)) {
         say("no audio output");
         finish(1);

@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
-#include <map>
 #include <atomic>
 #include <filesystem>
 #include <set>
@@ -40,9 +38,6 @@ struct PlayerTest : ::testing::Test {
         playlist.name = "Music";
         playlist.folder = music.path.string();
         playlist.tracks.clear();
-        // Tracks as they are, started at once: the level's own tests turn
-        // it on.
-        player.level.reset();
     }
     void TearDown() override {
         std::lock_guard transport(player.transport_lock);
@@ -53,10 +48,9 @@ struct PlayerTest : ::testing::Test {
         player.stream_slots[0] = 0;
     }
     // Adds a track and gives its display name.
-    std::string add_tone(const std::string& name, double seconds, const std::string& tag = "ALL",
-                         double frequency = 440, double amplitude = 0.5) {
+    std::string add_tone(const std::string& name, double seconds, const std::string& tag = "ALL") {
         const auto file = music.path / (name + ".wav");
-        test::write_tone_wav(file, seconds, frequency, 44100, amplitude);
+        test::write_tone_wav(file, seconds);
         add_file(name + ".wav", tag);
         return name;
     }
@@ -407,13 +401,11 @@ TEST_F(PlayerTest, SkipHammeredWhileTracksEndNeitherCrashesNorDeadlocksNorLeaks)
 
     EXPECT_GT(skips.load(), 50);
     EXPECT_EQ(torn.load(), 0);
-    // The current track, the next one waiting to follow it, and one fading
-    // out or playing its last frames.
-    EXPECT_LE(most_streams, 3u);
+    EXPECT_LE(most_streams, 1u);
     // Still polling: the next track comes when this one ends.
     const AudioHandle last = current_stream();
     EXPECT_TRUE(test::wait_until([&] { return current_stream() != last; }, 3000));
-    EXPECT_LE(audio_stream_count(), 2u);
+    EXPECT_LE(audio_stream_count(), 1u);
 }
 
 // The name of the next track to sound: past the fade's "N/A", other than
@@ -517,32 +509,8 @@ TEST_F(PlayerTest, PreviousPassesOverTracksThatCannotPlay) {
     const std::uint32_t started = player.tracks_started.load();
     previous_track();
     EXPECT_TRUE(reaches("One"));
-    // Counted just after the name is shown.
-    EXPECT_TRUE(test::wait_until([&] { return player.tracks_started.load() > started; },
-                                 FADE_SLACK_MS));
     EXPECT_EQ(player.tracks_started.load(), started + 1);  // Four did not start again first
     EXPECT_EQ(BASS_ChannelIsActive(current_stream()), BASS_ACTIVE_PLAYING);
-}
-
-// A track that waited for its level to be measured before it started played
-// all right: Previous goes back to it.
-TEST_F(PlayerTest, PreviousReachesATrackThatWaitedForItsLevel) {
-    player.level = -18;
-    add_tone("One", 30);
-    add_tone("Two", 30);
-    player.shuffle.store(false);
-    start();
-    ASSERT_TRUE(wait_for(BASS_ACTIVE_PLAYING, 1, 20000));
-    ASSERT_EQ(copy_now_playing(), "One");
-    const auto reaches = [](const std::string& name) {
-        return test::wait_until([&] { return copy_now_playing() == name; }, 20000);
-    };
-    skip_track();
-    ASSERT_TRUE(reaches("Two"));
-    // Two starts once measured, or once it has waited as long as a track may.
-    ASSERT_TRUE(wait_for(BASS_ACTIVE_PLAYING, 1, LEVEL_WAIT_MS + FADE_SLACK_MS));
-    previous_track();
-    EXPECT_TRUE(reaches("One"));
 }
 
 // A picked track follows the fade of the one playing; once it ends the order
@@ -612,77 +580,6 @@ void count_device_opens(const char* file) {
     if (file == nullptr) {
         ++device_opens;
     }
-}
-
-// Each track starts at the gain that brings it to the level, measured
-// before it is heard: a loud track and a quiet one 20 dB apart get gains
-// 20 dB apart, the loud one's at the level's distance from its loudness.
-TEST_F(PlayerTest, EachTrackStartsAtTheGainOfItsMeasuredLoudness) {
-    player.level = -18;
-    add_tone("Loud", 20, "ALL", 440, 0.5);
-    add_tone("Quiet", 20, "ALL", 440, 0.05);
-    start();
-    std::map<std::string, double> gains;  // in dB, as each started
-    const auto note_gain = [&] {
-        std::lock_guard transport(player.transport_lock);
-        float gain = 0;
-        if (BASS_ChannelGetAttribute(player.stream_slots[0], BASS_ATTRIB_GAIN, &gain)) {
-            gains.emplace(copy_now_playing(), 20 * std::log10(gain));
-        }
-        return gains.size();
-    };
-    ASSERT_TRUE(test::wait_until([&] { return note_gain() == 1; }, 20000));
-    skip_track();
-    ASSERT_TRUE(test::wait_until([&] { return note_gain() == 2; }, 20000));
-    // A 440 Hz tone measures 0.7 dB under its peak.
-    EXPECT_NEAR(gains["Loud"], -18 - (-6 - 0.7), 0.3);
-    EXPECT_NEAR(gains["Loud"] - gains["Quiet"], -20, 0.1);
-}
-
-// The next track is opened before the current one ends and follows it to
-// the frame: no gap from one to the next.
-TEST_F(PlayerTest, TheNextTrackFollowsTheCurrentOneWithNoGap) {
-    test::PipeOutput output(true, true, true);
-    add_tone("Low", 1.5, "ALL", 440);
-    add_tone("Mid", 1.5, "ALL", 550);
-    add_tone("High", 1.5, "ALL", 660);
-    start();
-    ASSERT_TRUE(test::wait_until([] { return player.tracks_started.load() >= 4; }, 20000));
-    const test::Sounding heard = test::sounding_of(output.left());
-    EXPECT_GE(heard.last - heard.first, 3 * 44100u * 3 / 2 - 100);
-    EXPECT_LE(heard.longest_quiet, 4u);
-}
-
-// With a crossfade, a Skip, a Previous and a pick each slide the track out
-// and the next one in over it, both at once; the one that slid out is let go
-// once silent.
-TEST_F(PlayerTest, ASkipAPreviousAndAPickCrossfadeBothTracksAtOnce) {
-    for (const char* name : {"One", "Two", "Three"}) {
-        add_tone(name, 30);
-    }
-    set_crossfade(1000);
-    player.shuffle.store(false);
-    start();
-    ASSERT_TRUE(wait_for(BASS_ACTIVE_PLAYING, 1, POLL_SLACK_MS));
-    const auto crossfades = [&](const char* action, void (*act)(), const std::string& next) {
-        SCOPED_TRACE(action);
-        const AudioHandle before = current_stream();
-        act();
-        ASSERT_TRUE(test::wait_until([&] { return current_stream() != before && current_stream() != 0; },
-                                     POLL_SLACK_MS));
-        EXPECT_TRUE(BASS_ChannelIsSliding(before, BASS_ATTRIB_VOL));
-        EXPECT_TRUE(BASS_ChannelIsSliding(current_stream(), BASS_ATTRIB_VOL));
-        EXPECT_EQ(BASS_ChannelIsActive(before), BASS_ACTIVE_PLAYING);
-        EXPECT_EQ(copy_now_playing(), next);
-        ASSERT_TRUE(test::wait_until([&] { return BASS_ChannelIsActive(before) == BASS_ACTIVE_STOPPED; },
-                                     1000 + FADE_SLACK_MS));
-        EXPECT_TRUE(wait_for(BASS_ACTIVE_PLAYING, 1, POLL_SLACK_MS));
-        EXPECT_EQ(audio_stream_count(), 1u);
-    };
-    ASSERT_EQ(copy_now_playing(), "One");
-    crossfades("Skip", skip_track, "Two");
-    crossfades("Previous", previous_track, "One");
-    crossfades("pick", [] { pick_track(2); }, "Three");
 }
 
 // No output at start: the player says so once, starts nothing, and tries
@@ -820,9 +717,8 @@ TEST_F(PlayerTest, TheGamesCallsReturnWhileTheDeviceOpensForever) {
 
 // The process ends while the player thread stores a volume the player set
 // at the last moment, on a disk that takes its time: the end of the process
-// stores it from what is in memory, and a crossfade set with it, in seconds
-// as the file gives it.
-TEST_F(PlayerTest, SettingsSetAtTheLastMomentAreKeptWhenTheProcessEndsInTheMiddleOfAStore) {
+// stores it from what is in memory.
+TEST_F(PlayerTest, AVolumeSetAtTheLastMomentIsKeptWhenTheProcessEndsInTheMiddleOfAStore) {
     test::TempFolder game;
     test::write_file(game.path / "zyn.x86.ini", "[core]\nplaylist = \"Music\"\n");
     load_configuration_in(game.path.string() + "\\");
@@ -840,7 +736,6 @@ TEST_F(PlayerTest, SettingsSetAtTheLastMomentAreKeptWhenTheProcessEndsInTheMiddl
         Sleep(INFINITE);
     };
     set_volume(70);
-    set_crossfade(2500);
     store_settings_soon();  // the game's window went
     ASSERT_EQ(WaitForSingleObject(writing, 10000), WAIT_OBJECT_0);
     // What the process's end leaves of the player thread.
@@ -848,7 +743,6 @@ TEST_F(PlayerTest, SettingsSetAtTheLastMomentAreKeptWhenTheProcessEndsInTheMiddl
     configuration_store_writing = nullptr;
     store_settings_at_exit();
     EXPECT_TRUE(file_holds("volume = \"70\""));
-    EXPECT_TRUE(file_holds("crossfade = \"2.5\"")) << test::read_file(game.path / "zyn.x86.ini");
 }
 
 // The game's window goes as the game quits: a volume set less than a period

@@ -21,8 +21,7 @@ echo "== decoding and playing ${seconds} s of each format"
 ZYN_TONE_SECONDS=$seconds "$here/make_test_audio.sh" "$scratch/audio" >/dev/null
 files=()
 for f in wav_s16_44100_stereo.wav aif_s16_44100_stereo.aif mp1_44100_stereo.mp1 \
-         mp2_48000_stereo.mp2 mp3_44100_stereo.mp3 ogg_44100_stereo.ogg flac_44100_stereo.flac \
-         opus_48000_stereo.opus; do
+         mp2_48000_stereo.mp2 mp3_44100_stereo.mp3 ogg_44100_stereo.ogg; do
     files+=("Z:$scratch/audio/$f")
 done
-"$here/../../tools/wine-run" "$bin/playback_benchmark.exe" "$seconds" "${files[@]}"
+"$here/../../tools/wine-run" "$bin/playback_benchmark.exe" "${files[@]}"

@@ -411,28 +411,3 @@ TEST_F(TrackOrderTest, WhenEveryTrackIsExcludedARequestGivesNothingAndMovesNothi
 }
 
 }  // namespace
-
-namespace {
-
-// The peek gives what the next request gives, moving nothing: across the
-// wraps that reshuffle, a pick, the flow state's exclusions and the passing
-// over of the track given last.
-TEST_F(TrackOrderTest, APeekGivesWhatTheNextRequestGivesAndMovesNothing) {
-    use_tracks({"ALL", "FE", "IG", "ALL", "ALL"});
-    const FlowState flows[] = {3, 3, 6, 2, 3, 6, 6, 3, NO_FLOW_STATE, 4};
-    for (int round = 0; round < 60; ++round) {
-        const FlowState flow = flows[round % 10];
-        if (round == 17) {
-            pick_in_order(2, flow);
-        }
-        const std::vector<std::uint32_t> order_then = order;
-        const std::uint32_t position_then = position;
-        const auto peeked = peek_next_allowed_position(flow);
-        EXPECT_EQ(order, order_then) << round;
-        EXPECT_EQ(position, position_then) << round;
-        EXPECT_EQ(peek_next_allowed_position(flow), peeked) << round;
-        EXPECT_EQ(next_allowed_position(flow), peeked) << round;
-    }
-}
-
-}  // namespace

@@ -5,11 +5,6 @@
 //   ZYN_HOLD_OPEN=N       the N-th music file the player opens never finishes
 //                         opening, as on a disk that does not wake; the log
 //                         says "Holding the open of PATH" as it begins
-//   ZYN_STALL_READS=MS    each read of a music file that begins MS or more
-//                         after that file's last stall ended stalls MS first,
-//                         as a disk that keeps falling asleep does: a file is
-//                         stalled about half of the time it is read; the log
-//                         says "Reads of music files stall MS ms at a time"
 //   ZYN_HOLD_SCAN=1       the music library's scan outlasts the game's intro,
 //                         as a large library on a cold disk does: it waits
 //                         until game 1's flow state says the menus (3); the
@@ -21,16 +16,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <string>
-#include <unordered_map>
-#include <utility>
 
 #include "config/configuration.h"
 #include "config/music_scan.h"
 #include "config/setting_store.h"
 #include "player/audio_library.h"
-#include "player/music_file.h"
 #include "startup/host_game.h"
 #include "startup/log.h"
 #include "startup/startup.h"
@@ -56,34 +47,6 @@ void hold_open(const char* file) {
     }
 }
 
-// On any thread that reads a music file.
-void stall_read(HANDLE file) {
-    static const DWORD stall_ms = [] {
-        const char* wanted = std::getenv("ZYN_STALL_READS");
-        return wanted != nullptr ? static_cast<DWORD>(std::atoi(wanted)) : 0;
-    }();
-    if (stall_ms == 0) {
-        return;
-    }
-    static std::mutex lock;
-    static std::unordered_map<HANDLE, ULONGLONG> stall_ended;
-    bool stall = false;
-    {
-        std::lock_guard guard(lock);
-        static bool said = false;
-        if (!std::exchange(said, true)) {
-            log_note("Reads of music files stall " + std::to_string(stall_ms) + " ms at a time");
-        }
-        const auto ended = stall_ended.find(file);
-        stall = ended == stall_ended.end() || GetTickCount64() - ended->second >= stall_ms;
-    }
-    if (stall) {
-        Sleep(stall_ms);
-        std::lock_guard guard(lock);
-        stall_ended[file] = GetTickCount64();
-    }
-}
-
 void held_scan() {
     if (std::getenv("ZYN_HOLD_SCAN") != nullptr) {
         log_note("Holding the scan until the game's menus");
@@ -102,7 +65,6 @@ void slow_store() {
 
 [[maybe_unused]] const bool installed =
     (startup_step_done = fault_after, audio_open_starting = hold_open,
-     configuration_scan = held_scan, configuration_store_writing = slow_store,
-     music_file_reading = stall_read, true);
+     configuration_scan = held_scan, configuration_store_writing = slow_store, true);
 
 }  // namespace

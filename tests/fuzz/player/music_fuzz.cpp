@@ -1,19 +1,16 @@
 // One music file as the audio library takes it: opened through
-// music_decoder.h with the library's own calls and limits, its loudness tags
-// read as the player reads them, then decoded ahead into a ring
-// (decode_ahead.h) by the same calls as a stream's decoder thread, taken out
-// of it period by period as the output's callback takes it, and measured by
-// the loudness meter as the loudness worker measures it, for at most a few
-// seconds of sound; then freed.
+// music_decoder.h with the library's own calls and limits, played once into
+// memory by SDL_mixer's music mixer (what the output's callback runs each
+// period) for at most a few seconds of sound, then freed.
 //
 // Built once per decoder path: MUSIC_EXTENSION is the extension the file is
 // named with ("wav", "mp3", "ogg", "flac", "opus"); its content still chooses
 // first.
 //
 // It all runs on a thread with a stack of DECODER_STACK_BYTES: in the game
-// the decoders run on the audio library's decoder threads, whose stack is the
-// game's default (1 MB in most games), so a decoder that puts data-sized
-// buffers on the stack must fail here, not there.
+// the decoders run on SDL's audio thread, whose stack is the game's default
+// (1 MB in most games), so a decoder that puts data-sized buffers on the
+// stack must fail here, not there.
 #include <pthread.h>
 
 #include <cstddef>
@@ -21,18 +18,17 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "player/decode_ahead.h"
-#include "player/loudness.h"
 #include "player/music_decoder.h"
+
+// SDL_mixer's music mixer: what its output callback runs for the music.
+extern "C" void SDLCALL music_mixer(void* unused, Uint8* stream, int length);
 
 namespace {
 
 constexpr int OUTPUT_RATE = 44100;
-constexpr std::size_t PERIOD_FRAMES = 2048;
-constexpr std::size_t MAX_FRAMES = 32 * PERIOD_FRAMES;  // about 1.5 s of sound
-// Not a whole number of chunks or periods: decoding and taking meet the
-// ring's end at every offset.
-constexpr std::size_t RING_FRAMES = 2 * DECODE_CHUNK_FRAMES + 1000;
+constexpr int PERIOD_FRAMES = 2048;
+constexpr int BYTES_PER_FRAME = 4;  // signed 16-bit stereo
+constexpr int MAX_PERIODS = 32;     // about 1.5 s of sound
 // Half a game's usual stack: the sanitizers' own frames need the rest.
 constexpr std::size_t DECODER_STACK_BYTES = 512 << 10;
 
@@ -44,9 +40,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
     device = open_music_output(OUTPUT_RATE);
     FUZZ_CHECK(device != 0);
-    // The output's own thread stays held: every period is taken here, so one
+    // The output's own thread stays held: every period is mixed here, so one
     // input plays the same way every time.
     SDL_PauseAudioDevice(device, 1);
+    Mix_VolumeMusic(MIX_MAX_VOLUME / 4);  // the player's first volume, mixed at a level
     return 0;
 }
 
@@ -58,48 +55,29 @@ struct Input {
 };
 
 void play_input(const std::uint8_t* data, std::size_t size) {
-    static std::vector<Sint16> period(PERIOD_FRAMES * DECODED_CHANNELS);
+    static std::vector<Uint8> period(PERIOD_FRAMES * BYTES_PER_FRAME);
     OpenedMusic music =
         open_music(SDL_RWFromConstMem(data, static_cast<int>(size)), "track." MUSIC_EXTENSION);
     if (music.music == nullptr) {
         return;
     }
-    const Mix_MusicType type = Mix_GetMusicType(music.music);
-    const TrackLoudnessTags tags = music_loudness_tags(music.music);
-
-    MusicDecoder decoder;
-    decoder.music = music;
-    decoder.rate = OUTPUT_RATE;
-    DecodeAhead ahead(decoder, RING_FRAMES);
-    LoudnessMeter meter(OUTPUT_RATE);
-    std::size_t heard = 0;
-    while (heard < MAX_FRAMES) {
-        const bool decoded = decode_ahead(ahead);
-        const bool ended = ahead.ended.load();
-        const std::size_t got = take_frames(ahead, period.data(), PERIOD_FRAMES);
-        meter.add(period.data(), got);
-        heard += got;
-        if (!decoded && got == 0) {
-            FUZZ_CHECK(ended);  // a full ring always gives a period
-            break;
+    int periods = 0;
+    if (Mix_PlayMusic(music.music, 1) == 0) {
+        while (periods < MAX_PERIODS && Mix_PlayingMusic()) {
+            SDL_LockAudioDevice(device);
+            music_mixer(nullptr, period.data(), static_cast<int>(period.size()));
+            SDL_UnlockAudioDevice(device);
+            ++periods;
         }
     }
-    // Every frame decoded is taken once, in order, none made up.
-    FUZZ_CHECK(ahead.written.load() == ahead.decoder.frames_decoded);
-    FUZZ_CHECK(ahead.taken.load() <= ahead.written.load());
-    FUZZ_CHECK(ahead.written.load() - ahead.taken.load() <= ahead.capacity);
-    if (heard < MAX_FRAMES) {
-        FUZZ_CHECK(ahead.taken.load() == ahead.written.load());
-    }
-    const double gain = level_gain_db(-18, tags, meter.result());
-    FUZZ_CHECK(gain >= MAX_LOWER_DB && gain <= MAX_RAISE_DB);
     // Played once: a WAV or AIFF file gives at most one frame per byte, at no
-    // less than the lowest rate; more is a loop (one period of slack).
-    if (type == MUS_WAV) {
-        const double seconds = static_cast<double>(heard - std::min(heard, PERIOD_FRAMES)) / OUTPUT_RATE;
-        FUZZ_CHECK(seconds <= static_cast<double>(size) / MIN_SAMPLE_RATE);
+    // less than the lowest rate; more is a loop (one period of slack: the
+    // last one is counted whole).
+    if (Mix_GetMusicType(music.music) == MUS_WAV) {
+        const double seconds_mixed = static_cast<double>(periods - 1) * PERIOD_FRAMES / OUTPUT_RATE;
+        FUZZ_CHECK(seconds_mixed <= static_cast<double>(size) / MIN_SAMPLE_RATE);
     }
-    free_music(ahead.decoder.music);
+    free_music(music);
 }
 
 void* play_on_thread(void* input) {
